@@ -1,0 +1,87 @@
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "numtext/numtext.hpp"
+
+namespace numtext {
+namespace {
+
+constexpr int kDigits = 6;
+
+// Puts the three-digit exponent of the scientific form at `out`.
+char* putExponent(char* out, int e) {
+  *out++ = 'e';
+  *out++ = e < 0 ? '-' : '+';
+  if (e < 0) e = -e;
+  *out++ = static_cast<char>('0' + e / 100);
+  *out++ = static_cast<char>('0' + e / 10 % 10);
+  *out++ = static_cast<char>('0' + e % 10);
+  return out;
+}
+
+}  // namespace
+
+std::string formatNumber(double value) {
+  if (std::isnan(value)) return "nan";
+  char text[32];
+  char* out = text;
+  if (std::signbit(value)) *out++ = '-';
+  const double mag = std::fabs(value);
+  if (std::isinf(mag)) return std::string(text, out) + "inf";
+  if (mag == 0) {
+    *out++ = '0';
+    return std::string(text, out);
+  }
+
+  // The 17-digit expansion, d.dddddddddddddddde[+-]dd[d].  to_chars rounds
+  // its ties to even where ours go up, but the two differ only on a tie whose
+  // 17th digit is even, and then only in that digit, with no carry: the
+  // first seven digits, all that is read below, are the same either way.
+  char exp17[32];
+  const auto r = std::to_chars(exp17, exp17 + sizeof exp17, mag,
+                               std::chars_format::scientific, 16);
+  int e = 0;
+  std::from_chars(exp17 + 20, r.ptr, e);  // past "d", ".", 16 digits, "e+"
+  if (exp17[19] == '-') e = -e;
+  char digits[kDigits] = {exp17[0], exp17[2], exp17[3],
+                          exp17[4], exp17[5], exp17[6]};
+
+  // Six digits, rounded half up on the seventh, carrying through nines.
+  if (exp17[7] >= '5') {
+    int i = kDigits - 1;
+    for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits[0] = '1';
+      ++e;
+    }
+  }
+
+  // The digits left after the trailing zeros go.
+  int n = kDigits;
+  while (n > 1 && digits[n - 1] == '0') --n;
+  if (e < -4 || e >= kDigits) {
+    *out++ = digits[0];
+    if (n > 1) {
+      *out++ = '.';
+      for (int i = 1; i < n; ++i) *out++ = digits[i];
+    }
+    out = putExponent(out, e);
+  } else if (e >= 0) {
+    for (int i = 0; i <= e; ++i) *out++ = digits[i];
+    if (n > e + 1) {
+      *out++ = '.';
+      for (int i = e + 1; i < n; ++i) *out++ = digits[i];
+    }
+  } else {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = -1; i > e; --i) *out++ = '0';
+    for (int i = 0; i < n; ++i) *out++ = digits[i];
+  }
+  return std::string(text, out);
+}
+
+}  // namespace numtext

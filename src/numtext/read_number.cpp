@@ -1,0 +1,166 @@
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <istream>
+#include <streambuf>
+#include <system_error>
+
+#include "numtext/numtext.hpp"
+
+namespace numtext {
+namespace {
+
+constexpr int kMantissaDigits = 36;
+constexpr int kExponentDigits = 8;
+
+bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// The input seen through one character of look-ahead.  A character is taken
+// only by take(); peek() never consumes.
+class Input {
+ public:
+  explicit Input(std::streambuf& sb) : sb_(sb), c_(sb.sgetc()) {}
+  int peek() const { return c_; }
+  void take() { c_ = sb_.snextc(); }
+  bool atEnd() const { return c_ == std::char_traits<char>::eof(); }
+
+ private:
+  std::streambuf& sb_;
+  int c_;
+};
+
+// The kept field text.  Its longest form is a sign, 36 digits with a point
+// and two single zeros, and "e", a sign, a zero and 8 digits: 51 characters.
+class Field {
+ public:
+  void append(int c) { text_[len_++] = static_cast<char>(c); }
+  const char* begin() const { return text_; }
+  const char* end() const { return text_ + len_; }
+
+ private:
+  char text_[64] = {};
+  int len_ = 0;
+};
+
+// Where the field gathering leaves the number.
+struct Gathered {
+  Field field;
+  std::int64_t scale = 0;  // powers of ten still to apply; one per input
+                           // digit, so 64 bits cannot overflow
+  int kept = 0;            // significant mantissa digits kept
+  bool valid = false;      // a digit ends the field
+};
+
+Gathered gather(Input& in) {
+  Gathered g;
+  bool seen = false;  // a digit taken since the start or the exponent letter
+
+  // Sign.
+  if (in.peek() == '+' || in.peek() == '-') {
+    g.field.append(in.peek());
+    in.take();
+  }
+  // Integer digits: leading zeros dropped, digits past the 36th scale by ten.
+  for (; isDigit(in.peek()); in.take()) {
+    seen = true;
+    if (in.peek() == '0' && g.kept == 0) continue;
+    if (g.kept < kMantissaDigits) {
+      g.field.append(in.peek());
+      ++g.kept;
+    } else {
+      ++g.scale;
+    }
+  }
+  // An all-zero integer part stands as one zero.
+  if (seen && g.kept == 0) g.field.append('0');
+  // Decimal point.
+  if (in.peek() == '.') {
+    g.field.append('.');
+    in.take();
+  }
+  // Zeros before the first significant digit scale down, but for one kept.
+  if (g.kept == 0) {
+    for (; in.peek() == '0'; in.take()) {
+      seen = true;
+      --g.scale;
+    }
+    if (g.scale < 0) {
+      g.field.append('0');
+      ++g.scale;
+    }
+  }
+  // Fraction digits past the 36th are dropped.
+  for (; isDigit(in.peek()); in.take()) {
+    seen = true;
+    if (g.kept < kMantissaDigits) {
+      g.field.append(in.peek());
+      ++g.kept;
+    }
+  }
+  // Exponent: leading zeros stand as one zero, 8 digits kept after them.
+  if (seen && (in.peek() == 'e' || in.peek() == 'E')) {
+    g.field.append('e');
+    in.take();
+    seen = false;
+    if (in.peek() == '+' || in.peek() == '-') {
+      g.field.append(in.peek());
+      in.take();
+    }
+    if (in.peek() == '0') {
+      for (; in.peek() == '0'; in.take()) seen = true;
+      g.field.append('0');
+    }
+    for (int n = 0; isDigit(in.peek()); in.take(), ++n) {
+      seen = true;
+      if (n < kExponentDigits) g.field.append(in.peek());
+    }
+  }
+  g.valid = seen;
+  return g;
+}
+
+// The value of a gathered field, or false when it is out of range.
+bool convert(const Gathered& g, double& value) {
+  const char* first = g.field.begin();
+  if (*first == '+') ++first;  // from_chars takes no plus sign
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(first, g.field.end(), v);
+  // Out of range means an infinite or, with a non-zero digit, a zero value:
+  // scaling changes neither, so the field is out of range as it stands.
+  if (ec != std::errc() || ptr != g.field.end()) return false;
+  // One rounded step per power of ten; infinity and zero stay as they are.
+  for (std::int64_t s = g.scale; s > 0 && std::isfinite(v) && v != 0; --s) v *= 10;
+  for (std::int64_t s = g.scale; s < 0 && v != 0; ++s) v /= 10;
+  if (std::isinf(v) || (v == 0 && g.kept > 0)) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+std::istream& readNumber(std::istream& in, double& target) {
+  if (!in.good()) {
+    in.setstate(std::ios_base::failbit);
+    return in;
+  }
+  if (in.tie() != nullptr) in.tie()->flush();
+  std::ios_base::iostate state = std::ios_base::goodbit;
+  try {
+    Input input(*in.rdbuf());
+    while (isSpace(input.peek())) input.take();
+    if (input.atEnd()) {
+      state = std::ios_base::eofbit | std::ios_base::failbit;
+    } else {
+      const Gathered g = gather(input);
+      if (input.atEnd()) state |= std::ios_base::eofbit;
+      if (!g.valid || !convert(g, target)) state |= std::ios_base::failbit;
+    }
+  } catch (...) {
+    state |= std::ios_base::badbit;
+  }
+  in.setstate(state);
+  return in;
+}
+
+}  // namespace numtext

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "numtext/numtext.hpp"
+TEST(FormatNumber, Smoke) { EXPECT_EQ(numtext::formatNumber(2.5), "2.5"); }
