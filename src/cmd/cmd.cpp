@@ -77,8 +77,9 @@ void catchEndingSignals() {
   }
 }
 
-// Waits for one key at the terminal on standard input.
-void pauseAtTerminal() {
+// Takes the terminal on standard input out of line mode, before the prompt
+// shows: no key typed after it is echoed or waits for Enter.
+termios startKeyInput() {
   catchEndingSignals();
   termios raw = savedTerminal;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
@@ -87,20 +88,23 @@ void pauseAtTerminal() {
   raw.c_cc[VTIME] = 0;
   terminalChanged = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  return raw;
+}
 
-  // One read takes all the bytes of one key press that have arrived.
+// Waits for one key, then gives the terminal its settings back.
+void readKey(termios keyInput) {
+  // One read takes all the bytes of a key press that have arrived.
   char key[64];
   const ssize_t n = readSome(STDIN_FILENO, key, sizeof key);
   // An escape sequence may arrive in parts: what follows within a tenth of
   // a second belongs to the same key.
   if (n > 0 && key[0] == '\x1b') {
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    keyInput.c_cc[VMIN] = 0;
+    keyInput.c_cc[VTIME] = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &keyInput);
     while (readSome(STDIN_FILENO, key, sizeof key) > 0) {
     }
   }
-
   tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
   terminalChanged = 0;
 }
@@ -113,9 +117,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const bool atTerminal = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+  termios keyInput {};
+  if (atTerminal) keyInput = startKeyInput();
   writeAll(STDOUT_FILENO, kPrompt, sizeof kPrompt - 1);
-  if (tcgetattr(STDIN_FILENO, &savedTerminal) == 0) {
-    pauseAtTerminal();
+  if (atTerminal) {
+    readKey(keyInput);
   } else {
     char byte = 0;
     readSome(STDIN_FILENO, &byte, 1);
