@@ -71,7 +71,7 @@ void catchEndingSignals() {
     if (old.sa_handler == SIG_IGN) continue;  // ignored by our caller: stays so
     struct sigaction on {};
     on.sa_handler = onSignal;
-    on.sa_flags = SA_RESETHAND;
+    on.sa_flags = static_cast<int>(SA_RESETHAND);
     sigfillset(&on.sa_mask);
     sigaction(s, &on, nullptr);
   }
