@@ -35,15 +35,15 @@ std::string ownFolder() {
 }
 
 // The files to try for the interpreter `name`, in order: a path as it is;
-// a bare name in the program's folder, its libexec folder, then PATH.
+// a bare name in the program's folder `own`, its libexec folder, then PATH.
 // Empty and relative PATH entries are skipped: the current folder is never
 // searched.
-void addCandidates(const std::string& name, std::vector<std::string>& files) {
+void addCandidates(const std::string& name, const std::string& own,
+                   std::vector<std::string>& files) {
   if (name.find('/') != std::string::npos) {
     files.push_back(name);
     return;
   }
-  const std::string own = ownFolder();
   if (!own.empty()) {
     files.push_back(own + name);
     files.push_back(own + "../libexec/apsolutna/" + name);
@@ -100,10 +100,11 @@ int system(const char* command) {
   std::cout.flush();
 
   // COMSPEC first, when it is set and not empty; then cmd.exe.
+  const std::string own = ownFolder();
   std::vector<std::string> files;
   const char* comspec = std::getenv("COMSPEC");
-  if (comspec != nullptr && *comspec != '\0') addCandidates(comspec, files);
-  addCandidates("cmd.exe", files);
+  if (comspec != nullptr && *comspec != '\0') addCandidates(comspec, own, files);
+  addCandidates("cmd.exe", own, files);
 
   // While the interpreter runs, the keyboard's interrupt and quit are its
   // business, and its end is collected here alone.
