@@ -78,6 +78,14 @@ pid_t start(const std::vector<std::string>& files, const char* command,
   return -1;
 }
 
+// The action that ignores a signal.
+struct sigaction ignoring() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  return ignore;
+}
+
 // The exit code of a finished child; a signal N counts as 128 + N.
 int exitCode(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -88,9 +96,7 @@ int exitCode(int status) {
 }  // namespace
 
 void ignoreBrokenPipe() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
+  const struct sigaction ignore = ignoring();
   struct sigaction old {};
   sigaction(SIGPIPE, &ignore, &old);
   pipeIgnoredAtStart = old.sa_handler == SIG_IGN;
@@ -108,9 +114,7 @@ int system(const char* command) {
 
   // While the interpreter runs, the keyboard's interrupt and quit are its
   // business, and its end is collected here alone.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
+  const struct sigaction ignore = ignoring();
   struct sigaction oldInt {};
   struct sigaction oldQuit {};
   sigaction(SIGINT, &ignore, &oldInt);
