@@ -200,7 +200,7 @@ class InterpreterLookup(TempDirTest):
                  ("folder", folder), ("no run rights", no_rights)]
         for name, comspec in cases:
             with self.subTest(comspec=name):
-                os.remove(fallback + ".log") if os.path.exists(fallback + ".log") else None
+                open(fallback + ".log", "wb").close()  # no start yet
                 env = {} if comspec is None else {"COMSPEC": comspec}
                 self.start(env)
                 self.assertEqual(log_of(fallback), ONE_START)
