@@ -454,11 +454,15 @@ class PauseAtTerminal(unittest.TestCase):
         self.assertEqual(termios.tcgetattr(t.slave), t.settings)
 
     def test_pause_waits_for_a_key(self):
-        t = Terminal(self)
-        self.answer(t, b"-7", NEGATIVE, b"7")
-        self.assertTrue(t.waiting(0.3))
-        t.type(b"x")
-        self.assert_ended_cleanly(t)
+        # The rest of the answer's line is the program's, not a key.
+        for line, message, number in ((b"-7", NEGATIVE, b"7"),
+                                      (b"12abc", NOT_NEGATIVE, b"12")):
+            with self.subTest(answer=line):
+                t = Terminal(self)
+                self.answer(t, line, message, number)
+                self.assertTrue(t.waiting(0.3))
+                t.type(b"x")
+                self.assert_ended_cleanly(t)
 
     def test_one_key_ends_the_pause(self):
         keys = [("letter", [b"x"]), ("Enter", [b"\r"]),
@@ -473,13 +477,6 @@ class PauseAtTerminal(unittest.TestCase):
                     t.type(part)
                     time.sleep(0.02)
                 self.assert_ended_cleanly(t)
-
-    def test_rest_of_the_line_does_not_end_the_pause(self):
-        t = Terminal(self)
-        self.answer(t, b"12abc", NOT_NEGATIVE, b"12")
-        self.assertTrue(t.waiting(0.3))
-        t.type(b" ")
-        self.assert_ended_cleanly(t)
 
     def test_signal_during_the_pause_restores_the_terminal(self):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
