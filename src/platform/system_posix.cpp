@@ -16,6 +16,12 @@
 
 extern char** environ;
 
+// The installed interpreter's folder relative to the program's; the build
+// sets it from the install layout.
+#ifndef APSOLUTNA_LIBEXEC_FROM_BIN
+#define APSOLUTNA_LIBEXEC_FROM_BIN "../libexec/apsolutna/"
+#endif
+
 namespace platform {
 namespace {
 
@@ -46,7 +52,7 @@ void addCandidates(const std::string& name, const std::string& own,
   }
   if (!own.empty()) {
     files.push_back(own + name);
-    files.push_back(own + "../libexec/apsolutna/" + name);
+    files.push_back(own + APSOLUTNA_LIBEXEC_FROM_BIN + name);
   }
   const char* path = std::getenv("PATH");
   if (path == nullptr) return;

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Install tests: the build is installed to a fresh prefix and used there.
 
+  test_install.py relocated BUILD_DIR SOURCE_DIR
+      moves the installed tree elsewhere and runs the dialogue there: the
+      program must find its interpreter with no setting.
   test_install.py consumer BUILD_DIR SOURCE_DIR
       builds a small CMake project against the installed numtext package.
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -26,6 +30,26 @@ def cache(build, name):
 
 def install(build, prefix):
     run("cmake", "--install", build, "--prefix", prefix)
+
+
+def relocated(build, source, work):
+    del source
+    install(build, os.path.join(work, "prefix"))
+    moved = os.path.join(work, "moved")
+    shutil.move(os.path.join(work, "prefix"), moved)
+    for part in ("bin/apsolutna", "libexec/apsolutna/cmd.exe",
+                 "share/man/man1/apsolutna.1.gz", "share/doc/apsolutna/README.md"):
+        if not os.path.exists(os.path.join(moved, part)):
+            sys.exit(f"not installed: {part}")
+    env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
+    done = run(os.path.join(moved, "bin", "apsolutna"), input=b"-7\n", env=env,
+               capture_output=True, cwd=work)
+    want = (b"Unesi broj-> Apsolutna vrijednost broja= 7\n"
+            b"Program napravio: Tevro Lindal\n"
+            b"Press any key to continue . . . \n")
+    if done.returncode != 0 or done.stdout != want:
+        sys.exit(f"the moved program wrote {done.stdout!r}, status {done.returncode}")
+    print("relocated: the moved program found its interpreter")
 
 
 def consumer(build, source, work):
@@ -52,7 +76,7 @@ def consumer(build, source, work):
 def main():
     mode, build, source = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as work:
-        {"consumer": consumer}[mode](build, source, work)
+        {"relocated": relocated, "consumer": consumer}[mode](build, source, work)
 
 
 if __name__ == "__main__":
