@@ -153,9 +153,30 @@ class ReadCases:
         d = (x * Fraction(10) ** (n - 1 - e)).__floor__() + rng.choice([-1, 0, 1])
         return rng.choice(["", "-"]) + decimal_text(rng, str(d), e)
 
+    def double_rounding(self) -> str:
+        """m * 10**e (m < 2**53, 0 < e <= 22) lying so close to a halfway point
+        between two doubles that rounding it first to 64 bits lands on that
+        point: a product formed in a wider format and then rounded to binary64
+        gives the wrong neighbour."""
+        rng = self.rng
+        while True:
+            e = rng.randint(8, 22)
+            odd = 5 ** e
+            bits = (2 ** 53 * odd).bit_length()      # m * 5**e has about this many bits
+            t = bits - 54                             # bits below the halfway bit
+            delta = rng.randint(-(1 << max(t - 12, 0)), 1 << max(t - 12, 0))
+            residue = (((1 << t) + delta) * pow(odd, -1, 1 << (t + 1))) % (1 << (t + 1))
+            m = residue + rng.randrange((1 << 53) >> (t + 1)) * (1 << (t + 1))
+            exact = m * 10 ** e
+            if m > 0 and ref.round_ratio(exact, 1) != ref.round_ratio(round_bits(exact, 64), 1):
+                d = str(m)
+                return decimal_text(rng, d, len(d) - 1 + e)
+
     def one(self) -> bytes:
         r = self.rng.random()
-        if r < 0.45:
+        if r < 0.01:
+            text = self.double_rounding()
+        elif r < 0.45:
             text = self.grammar()
         elif r < 0.75:
             text = self.near()
@@ -186,6 +207,18 @@ def decimal_text(rng: random.Random, d: str, e: int) -> str:
         return "0." + "0" * (k - 1) + d + "e" + str(e + k)
     # The point moved to the right end, the exponent down.
     return d + "e" + str(e - n + 1)
+
+
+def round_bits(n: int, precision: int) -> int:
+    """The integer n > 0 rounded to precision significant bits, ties to even."""
+    drop = n.bit_length() - precision
+    if drop <= 0:
+        return n
+    q, rest = divmod(n, 1 << drop)
+    half = 1 << (drop - 1)
+    if rest > half or (rest == half and q % 2 == 1):
+        q += 1
+    return q << drop
 
 
 def random_finite(rng: random.Random) -> int:
