@@ -346,7 +346,8 @@ def show_bits(bits: int) -> str:
     return "%016X (%s)" % (bits, ref.exact_decimal(bits, 20))
 
 
-CHUNK = 2000
+CHUNK = 2000     # cases of each kind that one task generates
+BATCH = 100      # tasks whose cases go through the probe at once
 
 
 def generated_chunk(task):
@@ -359,16 +360,19 @@ def generated_chunk(task):
     return r, [expected_read(d) for d in r], f, [expected_format(b) for b in f]
 
 
-def generated(seed, reads, formats, jobs):
-    """(reads, expected, formats, expected) from chunks computed in parallel."""
+def chunk_tasks(seed, reads, formats):
+    """The chunks of a run: (seed, index, reads, formats) each."""
     chunks = max(1, -(-max(reads, formats) // CHUNK))
-    tasks = [(seed, i, reads * (i + 1) // chunks - reads * i // chunks,
-              formats * (i + 1) // chunks - formats * i // chunks) for i in range(chunks)]
+    return [(seed, i, reads * (i + 1) // chunks - reads * i // chunks,
+             formats * (i + 1) // chunks - formats * i // chunks) for i in range(chunks)]
+
+
+def generated(pool, tasks):
+    """(reads, expected, formats, expected) of some chunks, computed in parallel."""
     result = ([], [], [], [])
-    with multiprocessing.Pool(jobs) as pool:
-        for part in pool.imap(generated_chunk, tasks):
-            for whole, piece in zip(result, part):
-                whole.extend(piece)
+    for part in pool.imap(generated_chunk, tasks):
+        for whole, piece in zip(result, part):
+            whole.extend(piece)
     return result
 
 
@@ -378,7 +382,9 @@ def expected_all(reads, formats, jobs):
                 pool.map(expected_format, formats, chunksize=500))
 
 
-def compare(probe, reads, want_reads, formats, want_formats, show, label, start):
+def compare(probe, reads, want_reads, formats, want_formats, show):
+    """Mismatches of the probe's results against the expected ones; prints the
+    first show of them."""
     got_reads, got_formats = run_probe(probe, reads, formats)
     mismatches = 0
     for data, want, got in zip(reads, want_reads, got_reads):
@@ -407,10 +413,12 @@ def compare(probe, reads, want_reads, formats, want_formats, show, label, start)
             mismatches += 1
             if mismatches <= show:
                 print(f"MISMATCH format {show_bits(bits)}: expected {want!r}, got {text!r}")
-    seconds = time.monotonic() - start
-    print(f"{label}: {len(reads)} read cases, {len(formats)} format cases compared, "
-          f"{mismatches} mismatches, {seconds:.1f} s")
     return mismatches
+
+
+def report(label, reads, formats, mismatches, start):
+    print(f"{label}: {reads} read cases, {formats} format cases compared, "
+          f"{mismatches} mismatches, {time.monotonic() - start:.1f} s")
 
 
 def corpus_cases(path, every_negative):
@@ -472,13 +480,20 @@ def main():
         ruled = sum(1 for (_, bits), want in zip(cases, want_reads) if want[0] != bits)
         print(f"corpus: on {ruled} texts the reader's rules (36 digits, scale steps, "
               f"8 exponent digits, range) give other bits than the whole-text conversion")
-        failures += compare(args.probe, reads, want_reads, [], [], args.show, "corpus", start)
-        return 1 if failures else 0
+        mismatches = compare(args.probe, reads, want_reads, [], [], args.show)
+        report("corpus", len(reads), 0, mismatches, start)
+        return 1 if failures or mismatches else 0
 
-    reads, want_reads, formats, want_formats = generated(args.seed, args.reads, args.formats,
-                                                         args.jobs)
-    return 1 if compare(args.probe, reads, want_reads, formats, want_formats, args.show,
-                        f"seed {args.seed}", start) else 0
+    # Batches of chunks keep a long sweep's memory small.
+    tasks = chunk_tasks(args.seed, args.reads, args.formats)
+    mismatches = 0
+    with multiprocessing.Pool(args.jobs) as pool:
+        for first in range(0, len(tasks), BATCH):
+            reads, want_reads, formats, want_formats = generated(pool, tasks[first:first + BATCH])
+            mismatches += compare(args.probe, reads, want_reads, formats, want_formats,
+                                  max(0, args.show - mismatches))
+    report(f"seed {args.seed}", args.reads, args.formats, mismatches, start)
+    return 1 if mismatches else 0
 
 
 if __name__ == "__main__":
