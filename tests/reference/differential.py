@@ -154,23 +154,35 @@ class ReadCases:
         return rng.choice(["", "-"]) + decimal_text(rng, str(d), e)
 
     def double_rounding(self) -> str:
-        """m * 10**e (m < 2**53, 0 < e <= 22) lying so close to a halfway point
-        between two doubles that rounding it first to 64 bits lands on that
-        point: a product formed in a wider format and then rounded to binary64
-        gives the wrong neighbour."""
+        """m * 10**e or m / 10**e (m < 2**53, e <= 22) lying so close to a
+        halfway point between two doubles that rounding it first to 64 bits
+        lands on that point: a product or quotient formed in a wider format
+        and then rounded to binary64 gives the wrong neighbour."""
         rng = self.rng
         while True:
-            e = rng.randint(8, 22)
+            e = rng.randint(1, 22)
             odd = 5 ** e
-            bits = (2 ** 53 * odd).bit_length()      # m * 5**e has about this many bits
-            t = bits - 54                             # bits below the halfway bit
-            delta = rng.randint(-(1 << max(t - 12, 0)), 1 << max(t - 12, 0))
-            residue = (((1 << t) + delta) * pow(odd, -1, 1 << (t + 1))) % (1 << (t + 1))
-            m = residue + rng.randrange((1 << 53) >> (t + 1)) * (1 << (t + 1))
-            exact = m * 10 ** e
-            if m > 0 and ref.round_ratio(exact, 1) != ref.round_ratio(round_bits(exact, 64), 1):
+            if rng.random() < 0.5:
+                # m * 5**e: its bits below the halfway bit nearly 100...0.
+                t = (2 ** 53 * odd).bit_length() - 54
+                window = 1 << max(t - 12, 0)
+                delta = rng.randint(-window, window)
+                residue = ((1 << t) + delta) * pow(odd, -1, 1 << (t + 1)) % (1 << (t + 1))
+                m = residue + rng.randrange(max(1, (1 << 53) >> (t + 1))) * (1 << (t + 1))
+                num, den, exponent = m * 10 ** e, 1, e
+            else:
+                # m / 5**e: m just off the 54-bit odd multiple h * 5**e / 2**t.
+                t = ((1 << 54) * odd).bit_length() - 54
+                window = 1 << max(t - 13, 0)
+                delta = rng.randint(-window, window) | 1
+                h = delta * pow(odd, -1, 1 << t) % (1 << t)
+                h += rng.randrange((1 << 53) >> t, (1 << 54) >> t) << t
+                m = (h * odd + (1 << (t - 1))) >> t if t > 0 else h * odd
+                num, den, exponent = m, 10 ** e, -e
+            if 0 < m < 1 << 53 and ref.round_ratio(num, den) != ref.round_ratio(
+                    *round_ratio_bits(num, den, 64)):
                 d = str(m)
-                return decimal_text(rng, d, len(d) - 1 + e)
+                return decimal_text(rng, d, len(d) - 1 + exponent)
 
     def one(self) -> bytes:
         r = self.rng.random()
@@ -209,16 +221,18 @@ def decimal_text(rng: random.Random, d: str, e: int) -> str:
     return d + "e" + str(e - n + 1)
 
 
-def round_bits(n: int, precision: int) -> int:
-    """The integer n > 0 rounded to precision significant bits, ties to even."""
-    drop = n.bit_length() - precision
-    if drop <= 0:
-        return n
-    q, rest = divmod(n, 1 << drop)
-    half = 1 << (drop - 1)
-    if rest > half or (rest == half and q % 2 == 1):
+def round_ratio_bits(num: int, den: int, precision: int):
+    """num / den > 0 rounded to precision significant bits, ties to even, as
+    a (numerator, denominator) pair; the exponent range is unbounded."""
+    e = num.bit_length() - den.bit_length()
+    if (num < den << e) if e >= 0 else (num << -e < den):
+        e -= 1
+    shift = e - precision + 1           # weight of the last kept bit
+    a, b = (num, den << shift) if shift >= 0 else (num << -shift, den)
+    q, rest = divmod(a, b)
+    if 2 * rest > b or (2 * rest == b and q % 2 == 1):
         q += 1
-    return q << drop
+    return (q << shift, 1) if shift >= 0 else (q, 1 << -shift)
 
 
 def random_finite(rng: random.Random) -> int:
