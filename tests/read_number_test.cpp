@@ -236,6 +236,20 @@ TEST(ReadNumber, ThirtySixDigits) {
   });
 }
 
+// Short mantissas times exact powers of ten take one rounded multiplication
+// or division.  In an 80-bit x87 register the product would round twice,
+// and the first case would come out one below.
+TEST(ReadNumber, ShortMantissas) {
+  check({
+      {"5477741482250470e20", fromBits(0x475A5FD671136079), kAll, kEof},
+      {"1e23", fromBits(0x44B52D02C7E14AF6), kAll, kEof},
+      {"123456789e30", fromBits(0x47D7383A694E0C79), kAll, kEof},
+      {"9007199254740993", fromBits(0x4340000000000000), kAll, kEof},
+      {"4503599627370497.5", fromBits(0x4330000000000002), kAll, kEof},
+      {"9007199254740993e-22", fromBits(0x3EAE392010175EE7), kAll, kEof},
+  });
+}
+
 // Integer digits past the 36th and zeros after the point before the first
 // significant digit are powers of ten applied one rounded step at a time,
 // which can differ from the nearest double of the whole text.

@@ -7,6 +7,12 @@
 
 #include "numtext/numtext.hpp"
 
+// The conversion and the scale steps need every double operation rounded
+// to binary64; on 32-bit x86 that means SSE2 arithmetic, not the x87 unit.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0 && __FLT_EVAL_METHOD__ != 1
+#error "double arithmetic must round to binary64: on 32-bit x86 build with -msse2 -mfpmath=sse"
+#endif
+
 namespace numtext {
 namespace {
 
@@ -120,15 +126,69 @@ Gathered gather(Input& in) {
   return g;
 }
 
+// Powers of ten that binary64 holds exactly, and the largest mantissa.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+
+// The value of a well-formed field text whose digits make an integer m of
+// at most 2^53 and whose power of ten k lies in [-22, 22], or above 22 by
+// no more than m can take in while it stays at most 2^53.  Then m and 10^k
+// are exact doubles and one multiplication or division rounds once, to the
+// nearest.  from_chars takes this same shortcut, but in the arithmetic its
+// library was built with: on 32-bit x86 the x87 unit, whose 64-bit mantissa
+// rounds twice.  Here it is this file's binary64.  False leaves the text to
+// from_chars, whose other routes use integers only.
+bool exactValue(const char* p, const char* last, double& value) {
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  std::uint64_t m = 0;
+  int k = 0;
+  bool fraction = false;
+  for (; p != last && *p != 'e'; ++p) {
+    if (*p == '.') {
+      fraction = true;
+      continue;
+    }
+    if (fraction) --k;
+    m = m * 10 + static_cast<unsigned>(*p - '0');
+    if (m > kMaxExactMantissa) return false;
+  }
+  if (m == 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  if (p != last) {  // "e", an optional sign, at most 9 digits
+    const bool below = *++p == '-';
+    if (below || *p == '+') ++p;
+    int e = 0;
+    for (; p != last; ++p) e = e * 10 + (*p - '0');
+    k += below ? -e : e;
+  }
+  for (; k > kMaxExactPower; --k) {
+    if (m > kMaxExactMantissa / 10) return false;
+    m *= 10;
+  }
+  if (k < -kMaxExactPower) return false;
+  const double whole = static_cast<double>(m);
+  const double v = k < 0 ? whole / kExactPowers[-k] : whole * kExactPowers[k];
+  value = negative ? -v : v;
+  return true;
+}
+
 // The value of a gathered field, or false when it is out of range.
 bool convert(const Gathered& g, double& value) {
-  const char* first = g.field.begin();
-  if (*first == '+') ++first;  // from_chars takes no plus sign
   double v = 0;
-  auto [ptr, ec] = std::from_chars(first, g.field.end(), v);
-  // Out of range means an infinite or, with a non-zero digit, a zero value:
-  // scaling changes neither, so the field is out of range as it stands.
-  if (ec != std::errc() || ptr != g.field.end()) return false;
+  if (!exactValue(g.field.begin(), g.field.end(), v)) {
+    const char* first = g.field.begin();
+    if (*first == '+') ++first;  // from_chars takes no plus sign
+    auto [ptr, ec] = std::from_chars(first, g.field.end(), v);
+    // Out of range means an infinite or, with a non-zero digit, a zero
+    // value: scaling changes neither, so the field is out of range as it is.
+    if (ec != std::errc() || ptr != g.field.end()) return false;
+  }
   // One rounded step per power of ten; infinity and zero stay as they are.
   for (std::int64_t s = g.scale; s > 0 && std::isfinite(v) && v != 0; --s) v *= 10;
   for (std::int64_t s = g.scale; s < 0 && v != 0; ++s) v /= 10;
