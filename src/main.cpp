@@ -24,11 +24,9 @@ int main(int /*argc*/, char** /*argv*/, char** /*envp*/) {
   std::cout << "Unesi broj-> ";
   numtext::readNumber(std::cin, dBroj);
   if (dBroj >= 0) {
-    std::cout << "Apsolutna vrijednostbroja= " << numtext::formatNumber(dBroj)
-              << std::endl;
+    std::cout << "Apsolutna vrijednostbroja= " << numtext::formatNumber(dBroj) << std::endl;
   } else {
-    std::cout << "Apsolutna vrijednost broja= "
-              << numtext::formatNumber(dBroj * -1.0) << std::endl;
+    std::cout << "Apsolutna vrijednost broja= " << numtext::formatNumber(dBroj * -1.0) << std::endl;
   }
   std::cout << "Program napravio: Tevro Lindal" << std::endl;
   platform::system("PAUSE");

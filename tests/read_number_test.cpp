@@ -111,11 +111,9 @@ void checkOn(std::istream& in, const ReadCase& c, const char* buffer) {
 
   const std::uint64_t want = c.value ? bitsOf(*c.value) : kSentinel;
   const std::size_t wantTaken = c.taken == kAll ? c.input.size() : c.taken;
-  EXPECT_EQ(bitsOf(target), want)
-      << buffer << " input \"" << shown(c.input) << "\": stored "
-      << describe(bitsOf(target)) << ", want " << describe(want);
-  EXPECT_EQ(taken, wantTaken) << buffer << " input \"" << shown(c.input)
-                              << "\": characters taken";
+  EXPECT_EQ(bitsOf(target), want) << buffer << " input \"" << shown(c.input) << "\": stored "
+                                  << describe(bitsOf(target)) << ", want " << describe(want);
+  EXPECT_EQ(taken, wantTaken) << buffer << " input \"" << shown(c.input) << "\": characters taken";
   EXPECT_EQ(state, c.state) << buffer << " input \"" << shown(c.input)
                             << "\": state (eof 2, fail 4)";
 }
@@ -186,7 +184,9 @@ TEST(ReadNumber, WhiteSpace) {
       {"\n\n  -7\n", -7.0, 6, kGood},
       {"", kUnchanged, 0, kEofFail},
       {" \n\t ", kUnchanged, kAll, kEofFail},
-      {"\xA0" "1", kUnchanged, 0, kFail},
+      {"\xA0"
+       "1",
+       kUnchanged, 0, kFail},
       {"- 1", kUnchanged, 1, kFail},
   });
 }
@@ -231,8 +231,8 @@ TEST(ReadNumber, ThirtySixDigits) {
       {half, 1.0, kAll, kEof},
       {half + "1", 1.0, kAll, kEof},
       {"1.00000000000000011102230246251565409", 0x1.0000000000001p+0, kAll, kEof},
-      {"1.00000000000000011102230246251565409" + std::string(100, '9'), 0x1.0000000000001p+0,
-       kAll, kEof},
+      {"1.00000000000000011102230246251565409" + std::string(100, '9'), 0x1.0000000000001p+0, kAll,
+       kEof},
   });
 }
 

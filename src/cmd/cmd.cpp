@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   }
 
   const bool atTerminal = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
-  termios keyInput {};
+  termios keyInput{};
   if (atTerminal) keyInput = startKeyInput();
   writeAll(STDOUT_FILENO, kPrompt, sizeof kPrompt - 1);
   if (atTerminal) {

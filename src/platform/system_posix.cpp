@@ -73,8 +73,7 @@ void addCandidates(const std::string& name, const std::string& own,
 pid_t start(const std::vector<std::string>& files, const char* command,
             const posix_spawnattr_t& attr) {
   for (const std::string& file : files) {
-    char* const argv[] = {const_cast<char*>(file.c_str()),
-                          const_cast<char*>("/c"),
+    char* const argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("/c"),
                           const_cast<char*>(command), nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, file.c_str(), nullptr, &attr, argv, environ) == 0) {
@@ -142,8 +141,8 @@ int system(const char* command) {
   posix_spawnattr_init(&attr);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &oldMask);
-  posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF |
-                                                    POSIX_SPAWN_SETSIGMASK));
+  posix_spawnattr_setflags(&attr,
+                           static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
   const pid_t pid = start(files, command, attr);
   posix_spawnattr_destroy(&attr);
 

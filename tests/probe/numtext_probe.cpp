@@ -67,9 +67,8 @@ void probeRead(const std::string& bytes) {
   const bool same = toBits(target2) == bits && in2.rdstate() == in.rdstate() &&
                     static_cast<std::size_t>(pos2) == buf.taken();
 
-  std::printf("r %016llx %zu %zu %d %d %d %d\n", static_cast<unsigned long long>(bits),
-              buf.taken(), buf.looked(), in.eof() ? 1 : 0, in.fail() ? 1 : 0,
-              in.bad() ? 1 : 0, same ? 1 : 0);
+  std::printf("r %016llx %zu %zu %d %d %d %d\n", static_cast<unsigned long long>(bits), buf.taken(),
+              buf.looked(), in.eof() ? 1 : 0, in.fail() ? 1 : 0, in.bad() ? 1 : 0, same ? 1 : 0);
 }
 
 void probeFormat(const std::string& hex) {
@@ -85,8 +84,7 @@ int main() {
   std::string line;
   std::string bytes;
   while (std::getline(std::cin, line)) {
-    if (line.size() >= 2 && line[0] == 'r' && line[1] == ' ' &&
-        decodeHex(line.substr(2), bytes)) {
+    if (line.size() >= 2 && line[0] == 'r' && line[1] == ' ' && decodeHex(line.substr(2), bytes)) {
       probeRead(bytes);
     } else if (line.size() == 18 && line[0] == 'f' && line[1] == ' ') {
       probeFormat(line.substr(2));
