@@ -1,6 +1,9 @@
+#include <array>
 #include <charconv>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <istream>
 #include <streambuf>
 #include <system_error>
@@ -119,16 +122,61 @@ Gathered gather(Input& in) {
   return g;
 }
 
+// Integers of up to 15 digits and powers of ten up to 10^22 are exact in
+// binary64.
+constexpr int kExactDigits = 15;
+constexpr int kExactPowers = 22;
+constexpr auto kPowersOfTen = [] {
+  std::array<double, kExactPowers + 1> p{};
+  p[0] = 1;
+  for (int i = 1; i <= kExactPowers; ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+// The quick route for everyday texts: with an exact integer of digits and an
+// exact power of ten, one multiplication or division rounds once to the
+// nearest double, as from_chars does.  False when the text has more digits or
+// a larger power.
+bool quickValue(const char* p, const char* last, double& value) {
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int power = 0;  // of ten, by which the digits are scaled
+  for (; p != last && isDigit(*p); ++p, ++digits)
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  if (p != last && *p == '.') {
+    for (++p; p != last && isDigit(*p); ++p, ++digits, --power)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (digits > kExactDigits) return false;
+  if (p != last) {  // "e", a sign, at most 9 digits
+    const bool below = *++p == '-';
+    if (below || *p == '+') ++p;
+    int e = 0;
+    for (; p != last; ++p) e = e * 10 + (*p - '0');
+    power += below ? -e : e;
+  }
+  if (power < -kExactPowers || power > kExactPowers) return false;
+  const double whole = static_cast<double>(mantissa);
+  const double ten = kPowersOfTen[static_cast<std::size_t>(std::abs(power))];
+  const double magnitude = power < 0 ? whole / ten : whole * ten;
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 // The value of a gathered field, or false when it is out of range.
 bool convert(const Gathered& g, double& value) {
   const char* first = g.text;
   const char* const last = g.text + g.length;
-  if (*first == '+') ++first;  // from_chars takes no plus sign
   double v = 0;
-  auto [ptr, ec] = std::from_chars(first, last, v);
-  // Out of range means an infinite or, with a non-zero digit, a zero value:
-  // scaling changes neither, so the field is out of range as it stands.
-  if (ec != std::errc() || ptr != last) return false;
+  if (g.kept > kExactDigits || !quickValue(first, last, v)) {
+    if (*first == '+') ++first;  // from_chars takes no plus sign
+    auto [ptr, ec] = std::from_chars(first, last, v);
+    // Out of range means an infinite or, with a non-zero digit, a zero value:
+    // scaling changes neither, so the field is out of range as it stands.
+    if (ec != std::errc() || ptr != last) return false;
+  }
   // One rounded step per power of ten; infinity and zero stay as they are.
   for (std::int64_t s = g.scale; s > 0 && std::isfinite(v) && v != 0; --s) v *= 10;
   for (std::int64_t s = g.scale; s < 0 && v != 0; ++s) v /= 10;
