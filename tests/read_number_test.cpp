@@ -1,4 +1,439 @@
-#include <gtest/gtest.h>
+// Cases for numtext::readNumber: one line per case, grouped by the rule
+// they decide.  Every case runs through two stream buffers, a string buffer
+// and one that hands out a single character per refill (as a pipe may), and
+// is checked for the stored bits, the characters taken and the state flags.
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <ios>
+#include <istream>
+#include <iterator>
+#include <locale>
+#include <optional>
+#include <ostream>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "numtext/numtext.hpp"
-TEST(ReadNumber, Smoke) { std::istringstream in("2.5"); double v = 0; numtext::readNumber(in, v); EXPECT_EQ(v, 2.5); }
+
+namespace {
+
+using State = std::ios_base::iostate;
+constexpr State kGood = std::ios_base::goodbit;
+constexpr State kEof = std::ios_base::eofbit;
+constexpr State kFail = std::ios_base::failbit;
+constexpr State kEofFail = kEof | kFail;
+
+constexpr std::size_t kAll = std::string::npos;  // every character taken
+constexpr std::optional<double> kUnchanged;      // the target is not written
+// A NaN that readNumber never produces: the target before each read.
+constexpr std::uint64_t kSentinel = 0x7FF8'0000'DEAD'BEEF;
+
+std::uint64_t bitsOf(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+double fromBits(std::uint64_t b) {
+  double v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+std::string describe(std::uint64_t b) {
+  char text[64];
+  std::snprintf(text, sizeof text, "0x%016" PRIX64 " (%.17g)", b, fromBits(b));
+  return text;
+}
+
+// The input as it shows in a failure message: escaped, long runs cut short.
+std::string shown(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c >= ' ' && c <= '~') {
+      out += c;
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", static_cast<unsigned char>(c));
+      out += esc;
+    }
+  }
+  if (out.size() > 80) {
+    out = out.substr(0, 40) + "...(" + std::to_string(s.size()) + " chars)..." +
+          out.substr(out.size() - 20);
+  }
+  return out;
+}
+
+// A stream buffer that hands out one character per refill.
+class TrickleBuf : public std::streambuf {
+ public:
+  explicit TrickleBuf(std::string text) : text_(std::move(text)) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (pos_ == text_.size()) return traits_type::eof();
+    char* c = &text_[pos_++];
+    setg(c, c, c + 1);
+    return traits_type::to_int_type(*c);
+  }
+
+ private:
+  std::string text_;
+  std::size_t pos_ = 0;
+};
+
+struct ReadCase {
+  std::string input;
+  std::optional<double> value;  // what is stored, or kUnchanged
+  std::size_t taken;            // characters taken, or kAll
+  State state;
+};
+
+std::string rest(std::istream& in) {
+  in.clear();
+  return {std::istreambuf_iterator<char>(in.rdbuf()), {}};
+}
+
+void checkOn(std::istream& in, const ReadCase& c, const char* buffer) {
+  double target = fromBits(kSentinel);
+  numtext::readNumber(in, target);
+  const State state = in.rdstate();
+  const std::size_t taken = c.input.size() - rest(in).size();
+
+  const std::uint64_t want = c.value ? bitsOf(*c.value) : kSentinel;
+  const std::size_t wantTaken = c.taken == kAll ? c.input.size() : c.taken;
+  EXPECT_EQ(bitsOf(target), want)
+      << buffer << " input \"" << shown(c.input) << "\": stored "
+      << describe(bitsOf(target)) << ", want " << describe(want);
+  EXPECT_EQ(taken, wantTaken) << buffer << " input \"" << shown(c.input)
+                              << "\": characters taken";
+  EXPECT_EQ(state, c.state) << buffer << " input \"" << shown(c.input)
+                            << "\": state (eof 2, fail 4)";
+}
+
+void check(std::initializer_list<ReadCase> cases) {
+  for (const ReadCase& c : cases) {
+    std::istringstream whole(c.input);
+    checkOn(whole, c, "string buffer:");
+    TrickleBuf trickle(c.input);
+    std::istream bytewise(&trickle);
+    checkOn(bytewise, c, "one-character buffer:");
+  }
+}
+
+std::string zeros(std::size_t n) { return std::string(n, '0'); }
+
+TEST(ReadNumber, EverydayNumbers) {
+  check({
+      {"2.5", 2.5, kAll, kEof},
+      {"-7\n", -7.0, 2, kGood},
+      {"0", 0.0, kAll, kEof},
+      {"12abc", 12.0, 2, kGood},
+      {"1e6", 1e6, kAll, kEof},
+      {"-1.5e-5", -1.5e-5, kAll, kEof},
+      {"-12.5e1x", -125.0, 7, kGood},
+      {"3.14159265 ", 3.14159265, 10, kGood},
+  });
+}
+
+// The field's own characters and no others: the first one that does not
+// fit stays unread, also after a failure.
+TEST(ReadNumber, Grammar) {
+  check({
+      {"+.5", 0.5, kAll, kEof},
+      {"-.5", -0.5, kAll, kEof},
+      {"5.", 5.0, kAll, kEof},
+      {"5.x", 5.0, 2, kGood},
+      {"0.", 0.0, kAll, kEof},
+      {"0.e5", 0.0, kAll, kEof},
+      {"1.2.3", 1.2, 3, kGood},
+      {"1,5", 1.0, 1, kGood},
+      {"0x10", 0.0, 1, kGood},
+      {"1e", kUnchanged, kAll, kEofFail},
+      {"1e+", kUnchanged, kAll, kEofFail},
+      {"1E-", kUnchanged, kAll, kEofFail},
+      {"1ex", kUnchanged, 2, kFail},
+      {"1e+-5", kUnchanged, 3, kFail},
+      {"1E5", 1e5, kAll, kEof},
+      {"1e+5", 1e5, kAll, kEof},
+      {"e5", kUnchanged, 0, kFail},
+      {".e5", kUnchanged, 1, kFail},
+      {"+e5", kUnchanged, 1, kFail},
+      {"inf", kUnchanged, 0, kFail},
+      {"nan", kUnchanged, 0, kFail},
+      {"+", kUnchanged, kAll, kEofFail},
+      {"-", kUnchanged, kAll, kEofFail},
+      {".", kUnchanged, kAll, kEofFail},
+      {"+-1", kUnchanged, 1, kFail},
+      {"-+1", kUnchanged, 1, kFail},
+      {"..5", kUnchanged, 1, kFail},
+  });
+}
+
+// White space is the classic set, skipped whatever comes after it.
+TEST(ReadNumber, WhiteSpace) {
+  check({
+      {" \t\n\v\f\r42", 42.0, kAll, kEof},
+      {"\n\n  -7\n", -7.0, 6, kGood},
+      {"", kUnchanged, 0, kEofFail},
+      {" \n\t ", kUnchanged, kAll, kEofFail},
+      {"\xA0" "1", kUnchanged, 0, kFail},
+      {"- 1", kUnchanged, 1, kFail},
+  });
+}
+
+// Zeros: leading ones are dropped, the sign of zero is kept, and a zero
+// mantissa is zero whatever its exponent.
+TEST(ReadNumber, Zeros) {
+  check({
+      {"007", 7.0, kAll, kEof},
+      {"-0", -0.0, kAll, kEof},
+      {"-0.000", -0.0, kAll, kEof},
+      {"000.000", 0.0, kAll, kEof},
+      {"-." + zeros(400), -0.0, kAll, kEof},
+      {"0e5", 0.0, kAll, kEof},
+      {"-0e-999", -0.0, kAll, kEof},
+      {"0e1234567890", 0.0, kAll, kEof},
+      {"0.000123", 0.000123, kAll, kEof},
+  });
+}
+
+// Of the exponent, leading zeros count as one and 8 digits are kept; the
+// rest are taken and dropped.
+TEST(ReadNumber, ExponentDigits) {
+  check({
+      {"1e0000000002", 100.0, kAll, kEof},
+      {"1e-0000000002", 0.01, kAll, kEof},
+      {"1e000", 1.0, kAll, kEof},
+      {"1e00000000000000000000", 1.0, kAll, kEof},
+      {"1e1234567890", kUnchanged, kAll, kEofFail},
+      {"1e-1234567890", kUnchanged, kAll, kEofFail},
+      {"0.1e000000000000000000000000000309", 1e308, kAll, kEof},
+  });
+}
+
+// 36 significant digits are kept.  The 36th decides these two: 1 + 2^-53
+// lies halfway between 1 and the next double, and its 36-digit start is
+// below that point, so the first case reads 1; a 9 in the 36th place is
+// above it.  Digits past the 36th change nothing in the fraction.
+TEST(ReadNumber, ThirtySixDigits) {
+  const std::string half = "1.00000000000000011102230246251565404236316680908203125";
+  check({
+      {half, 1.0, kAll, kEof},
+      {half + "1", 1.0, kAll, kEof},
+      {"1.00000000000000011102230246251565409", 0x1.0000000000001p+0, kAll, kEof},
+      {"1.00000000000000011102230246251565409" + std::string(100, '9'), 0x1.0000000000001p+0,
+       kAll, kEof},
+  });
+}
+
+// Integer digits past the 36th and zeros after the point before the first
+// significant digit are powers of ten applied one rounded step at a time,
+// which can differ from the nearest double of the whole text.
+TEST(ReadNumber, ScaleSteps) {
+  check({
+      // 1e35 * 10: the nearest double of 1e36 is 0x4693B8B5B5056E17.
+      {"1" + zeros(36), fromBits(0x476812F9CF7920E2), kAll, kEof},
+      {"1" + zeros(36) + ".99", fromBits(0x476812F9CF7920E2), kAll, kEof},
+      {"1" + zeros(36) + "e-300", fromBits(0x09201F4D0FF10390), kAll, kEof},
+      // 0.07 / 10: one above the nearest double of 0.007, 0x3F7CAC083126E979.
+      {"0.007", fromBits(0x3F7CAC083126E97A), kAll, kEof},
+      {".007", fromBits(0x3F7CAC083126E97A), kAll, kEof},
+      {"0.00000" + std::string(40, '1'), fromBits(0x3EB2A42F961F79BA), kAll, kEof},
+      {"0." + zeros(100) + "1e90", fromBits(0x3DA5FD7FE1796492), kAll, kEof},
+      {"1" + zeros(308), fromBits(0x7FE1CCF385EBC89F), kAll, kEof},
+  });
+}
+
+// Too large, or zero from a non-zero digit, fails; a subnormal is a value.
+TEST(ReadNumber, Range) {
+  check({
+      {"1e309", kUnchanged, kAll, kEofFail},
+      {"-1e309 ", kUnchanged, 6, kFail},
+      {"1e-400", kUnchanged, kAll, kEofFail},
+      {"1.7976931348623157e308", 0x1.fffffffffffffp+1023, kAll, kEof},
+      {"1.7976931348623159e308", kUnchanged, kAll, kEofFail},
+      {"1e-310", 1e-310, kAll, kEof},
+      {"4.9406564584124654e-324", fromBits(1), kAll, kEof},
+      {"2.4703282292062328e-324", fromBits(1), kAll, kEof},
+      {"2.4703282292062327e-324", kUnchanged, kAll, kEofFail},
+      {"1" + zeros(400), kUnchanged, kAll, kEofFail},
+      {"1" + zeros(309), kUnchanged, kAll, kEofFail},
+      {"." + zeros(400) + "1", kUnchanged, kAll, kEofFail},
+      {"0." + zeros(322) + "5", fromBits(10), kAll, kEof},
+      {"0." + zeros(323) + "5", fromBits(1), kAll, kEof},
+      {"0." + zeros(323) + "25", kUnchanged, kAll, kEofFail},
+  });
+}
+
+// A stream buffer that makes a long text without holding it.
+class LongBuf : public std::streambuf {
+ public:
+  LongBuf(std::string head, char fill, std::size_t count, std::string tail)
+      : head_(std::move(head)), tail_(std::move(tail)), fill_(fill), count_(count) {}
+
+ protected:
+  int_type underflow() override {
+    if (!head_.empty()) {
+      chunk_ = std::move(head_);
+      head_.clear();
+    } else if (count_ > 0) {
+      chunk_.assign(count_ < 65536 ? count_ : 65536, fill_);
+      count_ -= chunk_.size();
+    } else if (!tail_.empty()) {
+      chunk_ = std::move(tail_);
+      tail_.clear();
+    } else {
+      return traits_type::eof();
+    }
+    setg(&chunk_[0], &chunk_[0], &chunk_[0] + chunk_.size());
+    return traits_type::to_int_type(chunk_[0]);
+  }
+
+ private:
+  std::string head_, tail_, chunk_;
+  char fill_;
+  std::size_t count_;
+};
+
+// Fields far longer than anything kept: the counts must not wrap and the
+// steps must stop once the value can no longer change.
+TEST(ReadNumber, LongFields) {
+  constexpr std::size_t kLong = 5'000'000;
+  struct LongCase {
+    const char* head;
+    char fill;
+    const char* tail;
+    std::optional<double> value;
+    State state;
+  } cases[] = {
+      {"", '0', "5 ", 5.0, kGood},
+      {"-0.", '0', "", -0.0, kEof},
+      {"0.", '0', "1x", kUnchanged, kFail},
+      {"1", '0', "", kUnchanged, kEofFail},
+      {"1.", '7', "e-1", 0.177777777777777777777777777777777777, kEof},
+      {"1e", '0', "2", 100.0, kEof},
+  };
+  for (const LongCase& c : cases) {
+    LongBuf buf(c.head, c.fill, kLong, c.tail);
+    std::istream in(&buf);
+    double target = fromBits(kSentinel);
+    numtext::readNumber(in, target);
+    const std::uint64_t want = c.value ? bitsOf(*c.value) : kSentinel;
+    EXPECT_EQ(bitsOf(target), want) << c.head << c.fill << "..." << c.tail << ": stored "
+                                    << describe(bitsOf(target)) << ", want " << describe(want);
+    EXPECT_EQ(in.rdstate(), c.state) << c.head << c.fill << "..." << c.tail;
+  }
+}
+
+// A stream buffer that counts its flushes.
+class FlushCount : public std::streambuf {
+ public:
+  int flushes = 0;
+
+ protected:
+  int sync() override {
+    ++flushes;
+    return 0;
+  }
+};
+
+TEST(ReadNumberStream, FlagsAlreadySetFailAtOnce) {
+  for (State before : {kEof, kFail, State(std::ios_base::badbit)}) {
+    FlushCount out;
+    std::ostream tied(&out);
+    std::istringstream in(" 42");
+    in.tie(&tied);
+    in.setstate(before);
+    double target = fromBits(kSentinel);
+    numtext::readNumber(in, target);
+    EXPECT_EQ(in.rdstate(), before | kFail) << "flags before: " << before;
+    EXPECT_EQ(bitsOf(target), kSentinel);
+    EXPECT_EQ(out.flushes, 0);
+    EXPECT_EQ(rest(in), " 42");
+  }
+}
+
+TEST(ReadNumberStream, FlushesTheTiedStreamFirst) {
+  for (const char* input : {"42", "", "x"}) {
+    FlushCount out;
+    std::ostream tied(&out);
+    std::istringstream in(input);
+    in.tie(&tied);
+    double target = 0;
+    numtext::readNumber(in, target);
+    EXPECT_EQ(out.flushes, 1) << "input \"" << input << "\"";
+  }
+}
+
+TEST(ReadNumberStream, SkipsWhiteSpaceWithoutSkipws) {
+  std::istringstream in("  8");
+  in.unsetf(std::ios_base::skipws);
+  double target = 0;
+  numtext::readNumber(in, target);
+  EXPECT_EQ(target, 8.0);
+}
+
+// A comma for a decimal point, and grouping, in the stream's locale.
+struct CommaPoint : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(ReadNumberStream, IgnoresTheLocale) {
+  std::istringstream in("1.500,25");
+  in.imbue(std::locale(std::locale::classic(), new CommaPoint));
+  double target = 0;
+  numtext::readNumber(in, target);
+  EXPECT_EQ(bitsOf(target), bitsOf(1.5));
+  EXPECT_EQ(rest(in), ",25");
+}
+
+// A stream buffer whose source breaks after a few characters.
+class BreakingBuf : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    if (given_++ == 0) {
+      setg(text_, text_, text_ + 2);
+      return traits_type::to_int_type('1');
+    }
+    throw std::runtime_error("device gone");
+  }
+
+ private:
+  char text_[3] = "12";
+  int given_ = 0;
+};
+
+TEST(ReadNumberStream, ABufferThatThrowsSetsBadbit) {
+  BreakingBuf buf;
+  std::istream in(&buf);
+  double target = fromBits(kSentinel);
+  EXPECT_NO_THROW(numtext::readNumber(in, target));
+  EXPECT_TRUE(in.bad());
+  EXPECT_EQ(bitsOf(target), kSentinel);
+}
+
+TEST(ReadNumberStream, ReadsOneNumberAfterAnother) {
+  std::istringstream in("1 -2.5\n3e1 x");
+  double a = 0, b = 0, c = 0, d = fromBits(kSentinel);
+  numtext::readNumber(numtext::readNumber(numtext::readNumber(in, a), b), c);
+  numtext::readNumber(in, d);
+  EXPECT_EQ(a, 1.0);
+  EXPECT_EQ(b, -2.5);
+  EXPECT_EQ(c, 30.0);
+  EXPECT_EQ(bitsOf(d), kSentinel);
+  EXPECT_EQ(in.rdstate(), kFail);
+}
+
+}  // namespace

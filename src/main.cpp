@@ -1,0 +1,36 @@
+// apsolutna: asks for one number and writes its absolute value.
+#include <iostream>
+#include <locale>
+
+#include "numtext/numtext.hpp"
+#include "platform/platform.hpp"
+
+int main(int /*argc*/, char** /*argv*/, char** /*envp*/) {
+  // A closed or broken output is a write error, never the program's end.
+  platform::ignoreBrokenPipe();
+
+  // The console streams: no C stdio shares them, input flushes the output,
+  // numbers in the classic locale, precision 6 and no field width.
+  std::ios::sync_with_stdio(false);
+  std::cin.tie(&std::cout);
+  std::cin.imbue(std::locale::classic());
+  std::cout.imbue(std::locale::classic());
+  std::cout.precision(6);
+  std::cout.width(0);
+
+  // Shown as 0 when the read fails.
+  double dBroj = 0.0;
+
+  std::cout << "Unesi broj-> ";
+  numtext::readNumber(std::cin, dBroj);
+  if (dBroj >= 0) {
+    std::cout << "Apsolutna vrijednostbroja= " << numtext::formatNumber(dBroj)
+              << std::endl;
+  } else {
+    std::cout << "Apsolutna vrijednost broja= "
+              << numtext::formatNumber(dBroj * -1.0) << std::endl;
+  }
+  std::cout << "Program napravio: Tevro Lindal" << std::endl;
+  platform::system("PAUSE");
+  return 0;
+}

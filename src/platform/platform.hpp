@@ -1,0 +1,31 @@
+// platform: what the program needs from the operating system beyond the
+// standard streams.
+#ifndef PLATFORM_PLATFORM_HPP
+#define PLATFORM_PLATFORM_HPP
+
+namespace platform {
+
+// Makes a write to a closed pipe an ordinary write error, recorded in the
+// stream state, instead of a signal that ends the program.  Call it once at
+// start, before anything is written.
+void ignoreBrokenPipe();
+
+// Hands `command` to the command interpreter, waits until it ends and
+// returns its exit code, or -1 when no interpreter could be started.
+// Standard output is flushed first.
+//
+// On Windows this is std::system.  Elsewhere the interpreter is started
+// directly, with the arguments "/c" and `command` and never through a shell:
+// first the program that COMSPEC names, then cmd.exe.  A name without a "/"
+// is looked for, in this order, in the program's own folder, in
+// <own folder>/../libexec/apsolutna and in the absolute folders of PATH,
+// never in the current folder; a name with a "/" is taken as the path it
+// is.  A candidate that is missing, not a file or may not be run is passed
+// over.  While waiting, SIGINT and SIGQUIT are ignored and SIGCHLD is
+// blocked; the interpreter starts with the signal handling the program was
+// started with.  An interpreter ended by signal N gives 128 + N.
+int system(const char* command);
+
+}  // namespace platform
+
+#endif  // PLATFORM_PLATFORM_HPP

@@ -1,0 +1,17 @@
+// The platform layer on Windows: the system's own command call.
+#include "platform/platform.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace platform {
+
+// A write to a closed pipe is an ordinary write error here already.
+void ignoreBrokenPipe() {}
+
+int system(const char* command) {
+  std::cout.flush();
+  return std::system(command);
+}
+
+}  // namespace platform

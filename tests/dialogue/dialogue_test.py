@@ -1,0 +1,494 @@
+#!/usr/bin/env python3
+"""End-to-end tests of apsolutna and its cmd.exe, through pipes and on a
+pseudo-terminal.
+
+The programs under test come from the environment: APSOLUTNA (the dialogue
+program, next to which the build puts cmd.exe) and APSOLUTNA_CMD (cmd.exe).
+Run one group with: dialogue_test.py <ClassName>.
+"""
+
+import errno
+import fcntl
+import os
+import resource
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+APSOLUTNA = os.environ.get("APSOLUTNA", "")
+CMD = os.environ.get("APSOLUTNA_CMD", "")
+TIMEOUT = 10  # seconds; no run may hang the suite
+
+PROMPT = b"Unesi broj-> "
+NOT_NEGATIVE = b"Apsolutna vrijednostbroja= "
+NEGATIVE = b"Apsolutna vrijednost broja= "
+AUTHOR = b"Program napravio: Tevro Lindal\n"
+PAUSE_PROMPT = b"Press any key to continue . . . "
+ONE_START = b"</c><PAUSE>\n"  # what a stub logs when started once with /c PAUSE
+
+# A plain environment: no COMSPEC, and a PATH with no cmd.exe on it.
+BASE_ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
+
+
+def dialogue(message, number):
+    """The whole dialogue's bytes on standard output, up to the pause."""
+    return PROMPT + message + number + b"\n" + AUTHOR
+
+
+def write_stub(path, action=""):
+    """An interpreter stand-in: a shell script that logs its arguments to
+    <path>.log, one line per start, then runs `action`."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write('#!/bin/sh\n'
+                '{ for a in "$@"; do printf "<%s>" "$a"; done; echo; } >> "$0.log"\n'
+                + action + "\n")
+    os.chmod(path, 0o755)
+    return path
+
+
+def log_of(stub):
+    try:
+        with open(stub + ".log", "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
+
+
+def run(args, stdin_bytes=b"", env=None, **kwargs):
+    """Runs a program with `stdin_bytes` on a pipe (unless stdin is given)
+    and returns the finished process."""
+    if "stdin" not in kwargs:
+        kwargs["input"] = stdin_bytes
+    kwargs.setdefault("stdout", subprocess.PIPE)
+    return subprocess.run(args, env=dict(BASE_ENV, **(env or {})),
+                          stderr=subprocess.PIPE, timeout=TIMEOUT, **kwargs)
+
+
+def no_core_dumps():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+class TempDirTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="apsolutna-test-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+
+class DialogueBytes(TempDirTest):
+    """The exact bytes of the whole dialogue, with a stub interpreter."""
+
+    CASES = [
+        # input, message, number text
+        (b"2.5\n", NOT_NEGATIVE, b"2.5"),
+        (b"-7\n", NEGATIVE, b"7"),
+        (b"-12\n", NEGATIVE, b"12"),
+        (b"0\n", NOT_NEGATIVE, b"0"),
+        (b"-0\n", NOT_NEGATIVE, b"-0"),
+        (b"-0.000\n", NOT_NEGATIVE, b"-0"),
+        (b"12abc\n", NOT_NEGATIVE, b"12"),
+        (b"2.5\r\n", NOT_NEGATIVE, b"2.5"),
+        (b"7", NOT_NEGATIVE, b"7"),                    # no line end at all
+        (b"\n\n \t\n   7\n", NOT_NEGATIVE, b"7"),      # blank lines first
+        (b"1e6\n", NOT_NEGATIVE, b"1e+006"),
+        (b"-1.5e-5\n", NEGATIVE, b"1.5e-005"),
+        # Failed reads show the starting value 0.
+        (b"", NOT_NEGATIVE, b"0"),
+        (b"\n  \n", NOT_NEGATIVE, b"0"),
+        (b"abc\n", NOT_NEGATIVE, b"0"),
+        (b"-\n", NOT_NEGATIVE, b"0"),
+        (b"1e\n", NOT_NEGATIVE, b"0"),
+        (b"1e309\n", NOT_NEGATIVE, b"0"),
+    ]
+
+    def test_table_of_inputs(self):
+        for given, message, number in self.CASES:
+            with self.subTest(input=given):
+                stub = write_stub(self.path(str(len(os.listdir(self.dir))), "stub"))
+                p = run([APSOLUTNA], given, env={"COMSPEC": stub})
+                self.assertEqual(p.stdout, dialogue(message, number))
+                self.assertEqual(p.stderr, b"")
+                self.assertEqual(p.returncode, 0)
+                self.assertEqual(log_of(stub), ONE_START)
+
+    def test_same_bytes_reach_a_file(self):
+        stub = write_stub(self.path("stub"))
+        with open(self.path("out"), "w+b") as out:
+            p = run([APSOLUTNA], b"-7\n", env={"COMSPEC": stub}, stdout=out)
+            out.seek(0)
+            self.assertEqual(out.read(), dialogue(NEGATIVE, b"7"))
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(log_of(stub), ONE_START)
+
+    def test_comspec_is_one_file_name_never_a_shell_command(self):
+        odd = self.path("a b; touch pwned &", "$(touch pwned2)", "stub")
+        write_stub(odd)
+        p = run([APSOLUTNA], b"2.5\n", env={"COMSPEC": odd}, cwd=self.dir)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(log_of(odd), ONE_START)
+        self.assertFalse(os.path.exists(self.path("pwned")))
+        self.assertFalse(os.path.exists(self.path("pwned2")))
+
+    def test_build_tree_pause_with_no_environment_setting(self):
+        # The real cmd.exe beside the program; its input has ended, so the
+        # pause returns at once.
+        p = run([APSOLUTNA], b"2.5\n")
+        self.assertEqual(p.stdout,
+                         dialogue(NOT_NEGATIVE, b"2.5") + PAUSE_PROMPT + b"\n")
+        self.assertEqual(p.returncode, 0)
+
+
+class InterpreterLookup(TempDirTest):
+    """Which interpreter is started: COMSPEC, then cmd.exe from the
+    program's folder, its libexec folder and PATH, never the current one."""
+
+    def setUp(self):
+        super().setUp()
+        # An installed layout, with a copy of the program (links would be
+        # resolved to the build tree).
+        self.exe = self.path("prefix", "bin", "apsolutna")
+        os.makedirs(os.path.dirname(self.exe))
+        shutil.copy2(APSOLUTNA, self.exe)
+        self.cwd = self.path("cwd")
+        os.makedirs(self.path("cwd", "rel"))
+
+    def start(self, env):
+        """Runs the copy and checks the dialogue around the interpreter."""
+        p = run([self.exe], b"-7\n", env=env, cwd=self.cwd)
+        self.assertEqual(p.stdout, dialogue(NEGATIVE, b"7"))
+        self.assertEqual(p.returncode, 0)
+
+    def test_order_of_places_for_cmd_exe(self):
+        places = [self.path("prefix", "bin", "cmd.exe"),
+                  self.path("prefix", "libexec", "apsolutna", "cmd.exe"),
+                  self.path("path1", "cmd.exe"),
+                  self.path("path2", "cmd.exe")]
+        for stub in places:
+            write_stub(stub)
+        # Empty and relative PATH entries would name the current folder.
+        in_cwd = [write_stub(self.path("cwd", "cmd.exe")),
+                  write_stub(self.path("cwd", "rel", "cmd.exe"))]
+        env = {"PATH": ":.:rel:" + self.path("path1") + "::" + self.path("path2")}
+        for stub in places:
+            with self.subTest(expected=stub):
+                self.start(env)
+                self.assertEqual(log_of(stub), ONE_START)
+                os.remove(stub)  # the next place wins next time
+        with self.subTest(expected="nothing started"):
+            self.start(env)
+        for stub in in_cwd:
+            self.assertEqual(log_of(stub), b"")
+
+    def test_comspec_unusable_falls_back_to_cmd_exe(self):
+        fallback = write_stub(self.path("prefix", "bin", "cmd.exe"))
+        folder = self.path("folder")
+        os.makedirs(folder)
+        no_rights = write_stub(self.path("no-rights"))
+        os.chmod(no_rights, 0o644)
+        cases = [("unset", None), ("empty", ""),
+                 ("missing file", self.path("missing")),
+                 ("missing folder", self.path("missing", "cmd")),
+                 ("folder", folder), ("no run rights", no_rights)]
+        for name, comspec in cases:
+            with self.subTest(comspec=name):
+                open(fallback + ".log", "wb").close()  # no start yet
+                env = {} if comspec is None else {"COMSPEC": comspec}
+                self.start(env)
+                self.assertEqual(log_of(fallback), ONE_START)
+        self.assertEqual(log_of(no_rights), b"")
+
+    def test_comspec_wins_over_cmd_exe(self):
+        fallback = write_stub(self.path("prefix", "bin", "cmd.exe"))
+        named = write_stub(self.path("elsewhere", "interpreter"))
+        self.start({"COMSPEC": named})
+        self.assertEqual(log_of(named), ONE_START)
+        self.assertEqual(log_of(fallback), b"")
+
+    def test_bare_comspec_name_is_not_taken_from_the_current_folder(self):
+        in_cwd = write_stub(self.path("cwd", "myshell"))
+        on_path = write_stub(self.path("path1", "myshell"))
+        self.start({"COMSPEC": "myshell", "PATH": ".:" + self.path("path1")})
+        self.assertEqual(log_of(on_path), ONE_START)
+        self.assertEqual(log_of(in_cwd), b"")
+
+
+class Faults(TempDirTest):
+    """Broken output, unreadable input and failing interpreters: the
+    dialogue goes on and the exit status is 0."""
+
+    def test_output_that_cannot_be_written(self):
+        reader, writer = os.pipe()
+        os.close(reader)  # a pipe whose reader has gone
+        self.addCleanup(os.close, writer)
+        full = open("/dev/full", "wb")
+        self.addCleanup(full.close)
+        cases = [("closed", dict(stdout=None, preexec_fn=lambda: os.close(1))),
+                 ("/dev/full", dict(stdout=full)),
+                 ("pipe without reader", dict(stdout=writer))]
+        for name, how in cases:
+            with self.subTest(stdout=name):
+                stub = write_stub(self.path(name.replace("/", "_"), "stub"))
+                p = run([APSOLUTNA], b"2.5\n", env={"COMSPEC": stub}, **how)
+                self.assertEqual(p.returncode, 0)
+                self.assertEqual(log_of(stub), ONE_START)
+
+    def test_input_that_cannot_be_read(self):
+        write_only = os.open("/dev/null", os.O_WRONLY)
+        self.addCleanup(os.close, write_only)
+        folder = os.open(self.dir, os.O_RDONLY)
+        self.addCleanup(os.close, folder)
+        cases = [("closed", dict(stdin=None, preexec_fn=lambda: os.close(0))),
+                 ("write-only", dict(stdin=write_only)),
+                 ("a folder", dict(stdin=folder))]
+        for name, how in cases:
+            with self.subTest(stdin=name):
+                stub = write_stub(self.path(name, "stub"))
+                p = run([APSOLUTNA], env={"COMSPEC": stub}, **how)
+                self.assertEqual(p.stdout, dialogue(NOT_NEGATIVE, b"0"))
+                self.assertEqual(p.returncode, 0)
+                self.assertEqual(log_of(stub), ONE_START)
+
+    def test_interpreter_that_fails(self):
+        cases = [("exits with 3", "exit 3"),
+                 ("killed by a signal", "kill -KILL $$"),
+                 ("interrupts the program", "kill -INT $PPID; kill -QUIT $PPID")]
+        for name, action in cases:
+            with self.subTest(interpreter=name):
+                stub = write_stub(self.path(str(len(os.listdir(self.dir))), "stub"), action)
+                p = run([APSOLUTNA], b"-7\n", env={"COMSPEC": stub},
+                        preexec_fn=no_core_dumps)
+                self.assertEqual(p.stdout, dialogue(NEGATIVE, b"7"))
+                self.assertEqual(p.returncode, 0)
+                self.assertEqual(log_of(stub), ONE_START)
+
+
+def signal_sets(status_text):
+    """The ignored and blocked signal numbers from /proc/<pid>/status."""
+    sets = {}
+    for line in status_text.splitlines():
+        key, _, value = line.partition(":")
+        if key in ("SigIgn", "SigBlk"):
+            mask = int(value.strip(), 16)
+            sets[key] = {n for n in range(1, 65) if mask >> (n - 1) & 1}
+    return sets
+
+
+class InterpreterSignals(TempDirTest):
+    """The interpreter starts with the signal handling the program was
+    started with, whatever the program does while it waits."""
+
+    WATCHED = {signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE}
+
+    def interpreter_signals(self, preexec_fn=None):
+        stub = write_stub(self.path("stub"),
+                          'exec cat /proc/self/status > "$0.status"')
+        p = run([APSOLUTNA], b"2.5\n", env={"COMSPEC": stub},
+                preexec_fn=preexec_fn)
+        self.assertEqual(p.returncode, 0)
+        with open(stub + ".status") as f:
+            return signal_sets(f.read())
+
+    def test_default_handling_in_the_interpreter(self):
+        sets = self.interpreter_signals()
+        self.assertEqual(sets["SigIgn"] & self.WATCHED, set())
+        self.assertNotIn(signal.SIGCHLD, sets["SigBlk"])
+
+    def test_signals_ignored_by_the_caller_stay_ignored(self):
+        def ignore():
+            for s in self.WATCHED:
+                signal.signal(s, signal.SIG_IGN)
+        sets = self.interpreter_signals(ignore)
+        self.assertEqual(sets["SigIgn"] & self.WATCHED, self.WATCHED)
+
+
+class PauseWithoutTerminal(TempDirTest):
+    """cmd.exe on pipes and files: one byte, or the end of input, ends the
+    pause; it understands /c PAUSE and nothing else."""
+
+    def test_pause_takes_one_byte(self):
+        with open(self.path("in"), "w+b") as f:
+            f.write(b"xy")
+            f.seek(0)
+            p = run([CMD, "/c", "PAUSE"], stdin=f)
+            self.assertEqual(f.tell(), 1)  # "y" is left for whoever reads next
+        self.assertEqual(p.stdout, PAUSE_PROMPT + b"\n")
+        self.assertEqual(p.returncode, 0)
+
+    def test_pause_at_end_of_input(self):
+        for word in ("PAUSE", "pause", "PaUsE"):
+            for switch in ("/c", "/C"):
+                with self.subTest(command=(switch, word)):
+                    p = run([CMD, switch, word], b"")
+                    self.assertEqual(p.stdout, PAUSE_PROMPT + b"\n")
+                    self.assertEqual(p.stderr, b"")
+                    self.assertEqual(p.returncode, 0)
+
+    def test_other_commands_are_refused(self):
+        for args in ([], ["/c"], ["/c", "DIR"], ["/k", "PAUSE"], ["PAUSE"],
+                     ["/c", "PAUSE", "x"], ["/c", "PAUSED"], ["/c", "PAUS"],
+                     ["/c", "PAUSE "], ["/c", ""]):
+            with self.subTest(args=args):
+                p = run([CMD] + args, b"x")
+                self.assertEqual(p.stdout, b"")
+                self.assertTrue(p.stderr.endswith(b"\n"))
+                self.assertEqual(p.stderr.count(b"\n"), 1)
+                self.assertNotEqual(p.returncode, 0)
+
+
+def pending_input(fd):
+    """Bytes typed at the terminal `fd` that nobody has read."""
+    buf = fcntl.ioctl(fd, termios.FIONREAD, struct.pack("i", 0))
+    return struct.unpack("i", buf)[0]
+
+
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
+                found.append(int(entry))
+    return found
+
+
+class Terminal:
+    """apsolutna on a pseudo-terminal of its own, as at a console."""
+
+    def __init__(self, test):
+        self.test = test
+        self.master, self.slave = os.openpty()
+        test.addCleanup(os.close, self.master)
+        test.addCleanup(os.close, self.slave)
+        self.settings = termios.tcgetattr(self.slave)
+
+        def own_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            no_core_dumps()
+        self.proc = subprocess.Popen(
+            [APSOLUTNA], stdin=self.slave, stdout=self.slave,
+            stderr=self.slave, env=BASE_ENV, start_new_session=True,
+            preexec_fn=own_terminal)
+        test.addCleanup(self.end)
+
+    def end(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(TIMEOUT)
+
+    def read_until(self, wanted):
+        """Screen output up to and with `wanted`; fails after TIMEOUT."""
+        data = b""
+        deadline = time.monotonic() + TIMEOUT
+        while not data.endswith(wanted):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([self.master], [], [], max(left, 0))
+            if not ready:
+                self.test.fail("waited for %r, screen shows %r" % (wanted, data))
+            data += os.read(self.master, 1)
+        return data
+
+    def rest(self):
+        """Whatever the screen got that has not been read yet."""
+        data = b""
+        while select.select([self.master], [], [], 0.05)[0]:
+            try:
+                data += os.read(self.master, 4096)
+            except OSError as e:  # no writer left
+                if e.errno != errno.EIO:
+                    raise
+                break
+        return data
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def waiting(self, seconds):
+        """Whether the program is still running, with no new output, after
+        a while."""
+        time.sleep(seconds)
+        return self.proc.poll() is None and self.rest() == b""
+
+    def interpreter(self):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            children = children_of(self.proc.pid)
+            if children:
+                return children[0]
+            time.sleep(0.01)
+        self.test.fail("no interpreter was started")
+
+
+def on_screen(answer, message, number):
+    """The terminal's output up to the pause, the typed line echoed."""
+    return (PROMPT + answer + b"\r\n" + message + number + b"\r\n"
+            + AUTHOR.replace(b"\n", b"\r\n") + PAUSE_PROMPT)
+
+
+class PauseAtTerminal(unittest.TestCase):
+    """The dialogue and the real cmd.exe at a terminal."""
+
+    def answer(self, t, line, message, number):
+        """Types `line` at the prompt and sees the dialogue up to the pause."""
+        self.assertEqual(t.read_until(PROMPT), PROMPT)  # before any key
+        t.type(line + b"\r")
+        self.assertEqual(t.read_until(PAUSE_PROMPT),
+                         on_screen(line, message, number)[len(PROMPT):])
+
+    def assert_ended_cleanly(self, t):
+        self.assertEqual(t.proc.wait(TIMEOUT), 0)
+        self.assertEqual(t.rest(), b"\r\n")  # the key is not echoed
+        self.assertEqual(pending_input(t.slave), 0)
+        self.assertEqual(termios.tcgetattr(t.slave), t.settings)
+
+    def test_pause_waits_for_a_key(self):
+        # The rest of the answer's line is the program's, not a key.
+        for line, message, number in ((b"-7", NEGATIVE, b"7"),
+                                      (b"12abc", NOT_NEGATIVE, b"12")):
+            with self.subTest(answer=line):
+                t = Terminal(self)
+                self.answer(t, line, message, number)
+                self.assertTrue(t.waiting(0.3))
+                t.type(b"x")
+                self.assert_ended_cleanly(t)
+
+    def test_one_key_ends_the_pause(self):
+        keys = [("letter", [b"x"]), ("Enter", [b"\r"]),
+                ("arrow", [b"\x1b[A"]), ("function key", [b"\x1b[15~"]),
+                ("arrow in parts", [b"\x1b", b"[A"]),
+                ("letter in two bytes", [b"\xc4\x8d"]), ("Ctrl+C", [b"\x03"])]
+        for name, parts in keys:
+            with self.subTest(key=name):
+                t = Terminal(self)
+                self.answer(t, b"-7", NEGATIVE, b"7")
+                for part in parts:
+                    t.type(part)
+                    time.sleep(0.02)
+                self.assert_ended_cleanly(t)
+
+    def test_signal_during_the_pause_restores_the_terminal(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                t = Terminal(self)
+                self.answer(t, b"2.5", NOT_NEGATIVE, b"2.5")
+                os.kill(t.interpreter(), sig)
+                self.assertEqual(t.proc.wait(TIMEOUT), 0)
+                self.assertEqual(termios.tcgetattr(t.slave), t.settings)
+
+
+if __name__ == "__main__":
+    if not (os.access(APSOLUTNA, os.X_OK) and os.access(CMD, os.X_OK)):
+        raise SystemExit("set APSOLUTNA and APSOLUTNA_CMD to the built programs")
+    unittest.main(verbosity=2)

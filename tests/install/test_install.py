@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Install tests: the build is installed to a fresh prefix and used there.
+
+  test_install.py relocated BUILD_DIR SOURCE_DIR
+      moves the installed tree elsewhere and runs the dialogue there: the
+      program must find its interpreter with no setting.
+  test_install.py consumer BUILD_DIR SOURCE_DIR
+      builds a small CMake project against the installed numtext package.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def run(*args, **kwargs):
+    print("+", " ".join(args), flush=True)
+    return subprocess.run(args, check=True, timeout=300, **kwargs)
+
+
+def cache(build, name):
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for line in f:
+            key, _, value = line.rstrip("\n").partition("=")
+            if key.split(":")[0] == name:
+                return value
+    return ""
+
+
+def install(build, prefix):
+    run("cmake", "--install", build, "--prefix", prefix)
+
+
+def relocated(build, source, work):
+    del source
+    install(build, os.path.join(work, "prefix"))
+    moved = os.path.join(work, "moved")
+    shutil.move(os.path.join(work, "prefix"), moved)
+    for part in ("bin/apsolutna", "libexec/apsolutna/cmd.exe",
+                 "share/man/man1/apsolutna.1.gz", "share/doc/apsolutna/README.md"):
+        if not os.path.exists(os.path.join(moved, part)):
+            sys.exit(f"not installed: {part}")
+    env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
+    done = run(os.path.join(moved, "bin", "apsolutna"), input=b"-7\n", env=env,
+               capture_output=True, cwd=work)
+    want = (b"Unesi broj-> Apsolutna vrijednost broja= 7\n"
+            b"Program napravio: Tevro Lindal\n"
+            b"Press any key to continue . . . \n")
+    if done.returncode != 0 or done.stdout != want:
+        sys.exit(f"the moved program wrote {done.stdout!r}, status {done.returncode}")
+    print("relocated: the moved program found its interpreter")
+
+
+def consumer(build, source, work):
+    prefix = os.path.join(work, "prefix")
+    install(build, prefix)
+    consumer_build = os.path.join(work, "consumer")
+    configure = ["cmake", "-S", os.path.join(source, "tests", "install", "consumer"),
+                 "-B", consumer_build, "-DCMAKE_PREFIX_PATH=" + prefix]
+    for name in ("CMAKE_GENERATOR", "CMAKE_CXX_COMPILER", "CMAKE_CXX_FLAGS",
+                 "CMAKE_EXE_LINKER_FLAGS", "CMAKE_BUILD_TYPE"):
+        value = cache(build, name)
+        if value:
+            flag = "-G" if name == "CMAKE_GENERATOR" else f"-D{name}="
+            configure.append(flag + value)
+    run(*configure)
+    run("cmake", "--build", consumer_build)
+    out = run(os.path.join(consumer_build, "consumer"), input=b"2.5 -1.5e-5 9.9999996 x",
+              capture_output=True).stdout
+    if out != b"2.5\n-1.5e-005\n10\n":
+        sys.exit(f"consumer wrote {out!r}")
+    print("consumer: built against the installed package and ran")
+
+
+def main():
+    mode, build, source = sys.argv[1:4]
+    with tempfile.TemporaryDirectory() as work:
+        {"relocated": relocated, "consumer": consumer}[mode](build, source, work)
+
+
+if __name__ == "__main__":
+    main()
