@@ -113,7 +113,7 @@ def main():
     # The data for the picture: length, then seconds and MiB of each way.
     names = list(ways)
     with open(os.path.join(args.out, "scale.dat"), "w") as f:
-        f.write("# source MiB " + " ".join(f"{n}_s {n}_MiB" for n in names) + "\n")
+        f.write("source MiB " + " ".join(f"{n}_s {n}_MiB" for n in names) + "\n")
         for source in ("file", "pipe"):
             for length in lengths:
                 cells = []
