@@ -27,7 +27,8 @@ std::string formatNumber(double value) {
   if (std::isnan(value)) return "nan";
   char text[32];
   char* out = text;
-  if (std::signbit(value)) *out++ = '-';
+  *out = '-';  // kept only when the sign bit is set
+  out += std::signbit(value) ? 1 : 0;
   const double mag = std::fabs(value);
   if (std::isinf(mag)) return std::string(text, out) + "inf";
   if (mag == 0) {
