@@ -122,21 +122,22 @@ Gathered gather(Input& in) {
   return g;
 }
 
-// Integers of up to 15 digits and powers of ten up to 10^22 are exact in
-// binary64.
-constexpr int kExactDigits = 15;
+// Integers up to 2^53, which have at most 16 digits, and powers of ten up
+// to 10^22 are exact in binary64.
+constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+constexpr int kExactDigits = 16;
 constexpr int kExactPowers = 22;
 constexpr auto kPowersOfTen = [] {
   std::array<double, kExactPowers + 1> p{};
   p[0] = 1;
-  for (int i = 1; i <= kExactPowers; ++i) p[i] = p[i - 1] * 10;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
   return p;
 }();
 
 // The quick route for everyday texts: with an exact integer of digits and an
 // exact power of ten, one multiplication or division rounds once to the
-// nearest double, as from_chars does.  False when the text has more digits or
-// a larger power.
+// nearest double, as from_chars does.  False when the text has larger digits
+// or a larger power.
 bool quickValue(const char* p, const char* last, double& value) {
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
@@ -149,7 +150,8 @@ bool quickValue(const char* p, const char* last, double& value) {
     for (++p; p != last && isDigit(*p); ++p, ++digits, --power)
       mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
   }
-  if (digits > kExactDigits) return false;
+  // The text holds at most one zero more than the kept digits.
+  if (digits > kExactDigits + 1 || mantissa > kExactLimit) return false;
   if (p != last) {  // "e", a sign, at most 9 digits
     const bool below = *++p == '-';
     if (below || *p == '+') ++p;
