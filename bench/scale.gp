@@ -12,6 +12,7 @@ set terminal pngcairo size 760,300 font "sans,9"
 set output out
 set multiplot layout 1,2
 set logscale xy
+set xrange [0.8:1300]
 set grid
 set key top left
 set xlabel "field length (MiB)"
@@ -20,11 +21,11 @@ file(v) = strcol(1) eq "file" ? v : NaN
 
 set title "time"
 set ylabel "seconds"
-plot data using 2:(file(column(ours . "_s"))) with linespoints title ours, \
+plot data using 2:(file(column(ours . "_s"))) with linespoints title (ours eq "program" ? "apsolutna" : ours), \
      data using 2:(file(column("cin_s"))) with linespoints title "std::cin >> double"
 
 set title "peak memory"
 set ylabel "MiB"
-plot data using 2:(file(column(ours . "_MiB"))) with linespoints title ours, \
+plot data using 2:(file(column(ours . "_MiB"))) with linespoints title (ours eq "program" ? "apsolutna" : ours), \
      data using 2:(file(column("cin_MiB"))) with linespoints title "std::cin >> double"
 unset multiplot
