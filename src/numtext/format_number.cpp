@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "numtext/numtext.hpp"
@@ -26,7 +27,8 @@ std::string formatNumber(double value) {
   if (std::isnan(value)) return "nan";
   char text[32];
   char* out = text;
-  if (std::signbit(value)) *out++ = '-';
+  *out = '-';  // kept only when the sign bit is set
+  out += std::signbit(value) ? 1 : 0;
   const double mag = std::fabs(value);
   if (std::isinf(mag)) return std::string(text, out) + "inf";
   if (mag == 0) {
@@ -41,8 +43,8 @@ std::string formatNumber(double value) {
   char exp17[32];
   const auto r = std::to_chars(exp17, exp17 + sizeof exp17, mag,
                                std::chars_format::scientific, 16);
-  int e = 0;
-  std::from_chars(exp17 + 20, r.ptr, e);  // past "d", ".", 16 digits, "e+"
+  int e = 0;  // its two or three digits follow "d", ".", 16 digits, "e+"
+  for (const char* p = exp17 + 20; p != r.ptr; ++p) e = e * 10 + (*p - '0');
   if (exp17[19] == '-') e = -e;
   char digits[kDigits] = {exp17[0], exp17[2], exp17[3],
                           exp17[4], exp17[5], exp17[6]};
@@ -59,27 +61,23 @@ std::string formatNumber(double value) {
     }
   }
 
-  // The digits left after the trailing zeros go.
+  // The digits left after the trailing zeros go.  All six are written, in
+  // fixed-size copies, and the text is then cut after the last one left.
   int n = kDigits;
   while (n > 1 && digits[n - 1] == '0') --n;
-  if (e < -4 || e >= kDigits) {
-    *out++ = digits[0];
-    if (n > 1) {
-      *out++ = '.';
-      for (int i = 1; i < n; ++i) *out++ = digits[i];
-    }
-    out = putExponent(out, e);
-  } else if (e >= 0) {
-    for (int i = 0; i <= e; ++i) *out++ = digits[i];
-    if (n > e + 1) {
-      *out++ = '.';
-      for (int i = e + 1; i < n; ++i) *out++ = digits[i];
-    }
-  } else {
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = -1; i > e; --i) *out++ = '0';
-    for (int i = 0; i < n; ++i) *out++ = digits[i];
+  if (e < -4 || e >= kDigits) {  // d.ddddde+ddd
+    out[0] = digits[0];
+    out[1] = '.';
+    std::memcpy(out + 2, digits + 1, kDigits - 1);
+    out = putExponent(out + (n > 1 ? n + 1 : 1), e);
+  } else if (e >= 0) {  // ddd.ddd, the point after digit e
+    for (int i = 0; i < kDigits; ++i) out[i + (i > e ? 1 : 0)] = digits[i];
+    out[e + 1] = '.';
+    out += n > e + 1 ? n + 1 : e + 1;
+  } else {  // 0.0dddddd, with -e - 1 zeros after the point
+    std::memcpy(out, "0.000", 5);
+    std::memcpy(out + 1 - e, digits, kDigits);
+    out += 1 - e + n;
   }
   return std::string(text, out);
 }

@@ -28,7 +28,7 @@ class Input {
  public:
   explicit Input(std::streambuf& sb) : sb_(sb), c_(sb.sgetc()) {}
   int peek() const { return c_; }
-  void take() { c_ = sb_.snextc(); }
+  int take() { return c_ = sb_.snextc(); }
   bool atEnd() const { return c_ == std::char_traits<char>::eof(); }
 
  private:
@@ -36,92 +36,91 @@ class Input {
   int c_;
 };
 
-// The kept field text.  Its longest form is a sign, 36 digits with a point
-// and two single zeros, and "e", a sign, a zero and 8 digits: 51 characters.
-class Field {
- public:
-  void append(int c) { text_[len_++] = static_cast<char>(c); }
-  const char* begin() const { return text_; }
-  const char* end() const { return text_ + len_; }
-
- private:
-  char text_[64] = {};
-  int len_ = 0;
-};
-
-// Where the field gathering leaves the number.
+// Where the field gathering leaves the number.  The kept text's longest form
+// is a sign, 36 digits with a point and two single zeros, and "e", a sign, a
+// zero and 8 digits: 51 characters.
 struct Gathered {
-  Field field;
+  char text[64];
+  int length = 0;
   std::int64_t scale = 0;  // powers of ten still to apply; one per input
                            // digit, so 64 bits cannot overflow
   int kept = 0;            // significant mantissa digits kept
   bool valid = false;      // a digit ends the field
 };
 
+// The gathering keeps its state in locals and fills `g` at the end, so that
+// the loops run in registers.
 Gathered gather(Input& in) {
   Gathered g;
+  char* out = g.text;
+  int kept = 0;
+  std::int64_t scale = 0;
   bool seen = false;  // a digit taken since the start or the exponent letter
+  int c = in.peek();
 
   // Sign.
-  if (in.peek() == '+' || in.peek() == '-') {
-    g.field.append(in.peek());
-    in.take();
+  if (c == '+' || c == '-') {
+    *out++ = static_cast<char>(c);
+    c = in.take();
   }
   // Integer digits: leading zeros dropped, digits past the 36th scale by ten.
-  for (; isDigit(in.peek()); in.take()) {
+  for (; isDigit(c); c = in.take()) {
     seen = true;
-    if (in.peek() == '0' && g.kept == 0) continue;
-    if (g.kept < kMantissaDigits) {
-      g.field.append(in.peek());
-      ++g.kept;
+    if (c == '0' && kept == 0) continue;
+    if (kept < kMantissaDigits) {
+      *out++ = static_cast<char>(c);
+      ++kept;
     } else {
-      ++g.scale;
+      ++scale;
     }
   }
   // An all-zero integer part stands as one zero.
-  if (seen && g.kept == 0) g.field.append('0');
+  if (seen && kept == 0) *out++ = '0';
   // Decimal point.
-  if (in.peek() == '.') {
-    g.field.append('.');
-    in.take();
+  if (c == '.') {
+    *out++ = '.';
+    c = in.take();
   }
   // Zeros before the first significant digit scale down, but for one kept.
-  if (g.kept == 0) {
-    for (; in.peek() == '0'; in.take()) {
+  if (kept == 0) {
+    for (; c == '0'; c = in.take()) {
       seen = true;
-      --g.scale;
+      --scale;
     }
-    if (g.scale < 0) {
-      g.field.append('0');
-      ++g.scale;
+    if (scale < 0) {
+      *out++ = '0';
+      ++scale;
     }
   }
   // Fraction digits past the 36th are dropped.
-  for (; isDigit(in.peek()); in.take()) {
+  for (; isDigit(c); c = in.take()) {
     seen = true;
-    if (g.kept < kMantissaDigits) {
-      g.field.append(in.peek());
-      ++g.kept;
+    if (kept < kMantissaDigits) {
+      *out++ = static_cast<char>(c);
+      ++kept;
     }
   }
   // Exponent: leading zeros stand as one zero, 8 digits kept after them.
-  if (seen && (in.peek() == 'e' || in.peek() == 'E')) {
-    g.field.append('e');
-    in.take();
+  if (seen && (c == 'e' || c == 'E')) {
+    *out++ = 'e';
+    c = in.take();
     seen = false;
-    if (in.peek() == '+' || in.peek() == '-') {
-      g.field.append(in.peek());
-      in.take();
+    if (c == '+' || c == '-') {
+      *out++ = static_cast<char>(c);
+      c = in.take();
     }
-    if (in.peek() == '0') {
-      for (; in.peek() == '0'; in.take()) seen = true;
-      g.field.append('0');
+    if (c == '0') {
+      for (; c == '0'; c = in.take()) seen = true;
+      *out++ = '0';
     }
-    for (int n = 0; isDigit(in.peek()); in.take(), ++n) {
+    for (int n = 0; isDigit(c); c = in.take(), ++n) {
       seen = true;
-      if (n < kExponentDigits) g.field.append(in.peek());
+      if (n < kExponentDigits) *out++ = static_cast<char>(c);
     }
   }
+  g.length = static_cast<int>(out - g.text);
+  g.scale = scale;
+  g.kept = kept;
   g.valid = seen;
   return g;
 }
@@ -180,14 +179,15 @@ bool exactValue(const char* p, const char* last, double& value) {
 
 // The value of a gathered field, or false when it is out of range.
 bool convert(const Gathered& g, double& value) {
+  const char* first = g.text;
+  const char* const last = g.text + g.length;
   double v = 0;
-  if (!exactValue(g.field.begin(), g.field.end(), v)) {
-    const char* first = g.field.begin();
+  if (!exactValue(first, last, v)) {
     if (*first == '+') ++first;  // from_chars takes no plus sign
-    auto [ptr, ec] = std::from_chars(first, g.field.end(), v);
+    auto [ptr, ec] = std::from_chars(first, last, v);
     // Out of range means an infinite or, with a non-zero digit, a zero
     // value: scaling changes neither, so the field is out of range as it is.
-    if (ec != std::errc() || ptr != g.field.end()) return false;
+    if (ec != std::errc() || ptr != last) return false;
   }
   // One rounded step per power of ten; infinity and zero stay as they are.
   for (std::int64_t s = g.scale; s > 0 && std::isfinite(v) && v != 0; --s) v *= 10;
