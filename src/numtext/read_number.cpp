@@ -131,6 +131,7 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMaxExactPower = 22;
 constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+constexpr int kMaxExactDigits = 16;  // 2^53 has 16 digits
 
 // The value of a well-formed field text whose digits make an integer m of
 // at most 2^53 and whose power of ten k lies in [-22, 22], or above 22 by
@@ -182,7 +183,7 @@ bool convert(const Gathered& g, double& value) {
   const char* first = g.text;
   const char* const last = g.text + g.length;
   double v = 0;
-  if (!exactValue(first, last, v)) {
+  if (g.kept > kMaxExactDigits || !exactValue(first, last, v)) {
     if (*first == '+') ++first;  // from_chars takes no plus sign
     auto [ptr, ec] = std::from_chars(first, last, v);
     // Out of range means an infinite or, with a non-zero digit, a zero
