@@ -25,11 +25,9 @@ int main(int argc, char** argv) {
     std::ios_base::sync_with_stdio(false);
     std::streambuf& in = *std::cin.rdbuf();
     long long bytes = 0;
-    for (int c = in.sgetc(); c != std::char_traits<char>::eof(); c = in.snextc())
-      ++bytes;
+    for (int c = in.sgetc(); c != std::char_traits<char>::eof(); c = in.snextc()) ++bytes;
     std::cout << bytes << '\n';
-  } else if (std::strcmp(mode, "cin") == 0 ||
-             std::strcmp(mode, "cin-unsynced") == 0) {
+  } else if (std::strcmp(mode, "cin") == 0 || std::strcmp(mode, "cin-unsynced") == 0) {
     if (mode[3] == '-') std::ios_base::sync_with_stdio(false);
     std::cin >> value;
     std::cout << value << '\n';

@@ -33,9 +33,8 @@ struct Data {
 
 // An everyday number: an integer, a price, a short decimal or a classic.
 std::string everyday(std::mt19937_64& rng) {
-  static const char* const kClassics[] = {"-7",  "2.5",     "3.14159265",
-                                          "1e6", "-1.5e-5", "0.1",
-                                          "100", "-0.25",   "6.02e23"};
+  static const char* const kClassics[] = {"-7",  "2.5", "3.14159265", "1e6",    "-1.5e-5",
+                                          "0.1", "100", "-0.25",      "6.02e23"};
   switch (rng() % 4) {
     case 0:
       return std::to_string(static_cast<long>(rng() % 200001) - 100000);
@@ -162,8 +161,7 @@ void formatNumberBench(benchmark::State& state) {
 void toCharsScientificBench(benchmark::State& state) {
   writeBench(state, [](double v) {
     char text[32];
-    std::to_chars(text, text + sizeof text, v, std::chars_format::scientific,
-                  16);
+    std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 16);
     benchmark::DoNotOptimize(text);
   });
 }
@@ -248,14 +246,13 @@ class Summary : public benchmark::ConsoleReporter {
         {"write/snprintf(%g)", "write/to_chars(scientific,16)", ""},
         {"write/ostream<<double", "write/to_chars(scientific,16)", ""},
     };
-    std::printf("\n%-26s %-31s %8s %8s %6s %s\n", "ratio of medians", "over",
-                "ns", "floor", "ratio", "target");
+    std::printf("\n%-26s %-31s %8s %8s %6s %s\n", "ratio of medians", "over", "ns", "floor",
+                "ratio", "target");
     for (const auto& l : kLines) {
       const double t = median(l.name);
       const double f = median(l.floor);
       if (t == 0 || f == 0) continue;  // filtered out
-      std::printf("%-26s %-31s %8.2f %8.2f %5.2fx %s\n", l.name, l.floor, t, f,
-                  t / f, l.target);
+      std::printf("%-26s %-31s %8.2f %8.2f %5.2fx %s\n", l.name, l.floor, t, f, t / f, l.target);
     }
   }
 

@@ -41,13 +41,11 @@ std::string formatNumber(double value) {
   // 17th digit is even, and then only in that digit, with no carry: the
   // first seven digits, all that is read below, are the same either way.
   char exp17[32];
-  const auto r = std::to_chars(exp17, exp17 + sizeof exp17, mag,
-                               std::chars_format::scientific, 16);
+  const auto r = std::to_chars(exp17, exp17 + sizeof exp17, mag, std::chars_format::scientific, 16);
   int e = 0;  // its two or three digits follow "d", ".", 16 digits, "e+"
   for (const char* p = exp17 + 20; p != r.ptr; ++p) e = e * 10 + (*p - '0');
   if (exp17[19] == '-') e = -e;
-  char digits[kDigits] = {exp17[0], exp17[2], exp17[3],
-                          exp17[4], exp17[5], exp17[6]};
+  char digits[kDigits] = {exp17[0], exp17[2], exp17[3], exp17[4], exp17[5], exp17[6]};
 
   // Six digits, rounded half up on the seventh, carrying through nines.
   if (exp17[7] >= '5') {
