@@ -32,8 +32,7 @@ def install(build, prefix):
     run("cmake", "--install", build, "--prefix", prefix)
 
 
-def relocated(build, source, work):
-    del source
+def relocated(build, _source, work):
     install(build, os.path.join(work, "prefix"))
     moved = os.path.join(work, "moved")
     shutil.move(os.path.join(work, "prefix"), moved)
