@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "numtext/numtext.hpp"
+#include "one_char_streambuf.hpp"
 
 namespace {
 
@@ -72,25 +73,6 @@ std::string shown(const std::string& s) {
   return out;
 }
 
-// A stream buffer that hands out one character per refill.
-class TrickleBuf : public std::streambuf {
- public:
-  explicit TrickleBuf(std::string text) : text_(std::move(text)) {}
-
- protected:
-  int_type underflow() override {
-    if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (pos_ == text_.size()) return traits_type::eof();
-    char* c = &text_[pos_++];
-    setg(c, c, c + 1);
-    return traits_type::to_int_type(*c);
-  }
-
- private:
-  std::string text_;
-  std::size_t pos_ = 0;
-};
-
 struct ReadCase {
   std::string input;
   std::optional<double> value;  // what is stored, or kUnchanged
@@ -122,7 +104,7 @@ void check(std::initializer_list<ReadCase> cases) {
   for (const ReadCase& c : cases) {
     std::istringstream whole(c.input);
     checkOn(whole, c, "string buffer:");
-    TrickleBuf trickle(c.input);
+    OneCharStreambuf trickle(c.input);
     std::istream bytewise(&trickle);
     checkOn(bytewise, c, "one-character buffer:");
   }
