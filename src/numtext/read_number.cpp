@@ -1,9 +1,18 @@
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <istream>
 #include <streambuf>
+
+#if APSOLUTNA_STRTOD
+#include <locale.h>
+#include <stdlib.h>
+#if __has_include(<xlocale.h>)
+#include <xlocale.h>
+#endif
+#else
+#include <charconv>
 #include <system_error>
+#endif
 
 #include "numtext/numtext.hpp"
 
@@ -38,7 +47,7 @@ class Input {
 
 // Where the field gathering leaves the number.  The kept text's longest form
 // is a sign, 36 digits with a point and two single zeros, and "e", a sign, a
-// zero and 8 digits: 51 characters.
+// zero and 8 digits: 51 characters, and a NUL after them.
 struct Gathered {
   char text[64];
   int length = 0;
@@ -118,6 +127,7 @@ Gathered gather(Input& in) {
       if (n < kExponentDigits) *out++ = static_cast<char>(c);
     }
   }
+  *out = '\0';
   g.length = static_cast<int>(out - g.text);
   g.scale = scale;
   g.kept = kept;
@@ -140,7 +150,7 @@ constexpr int kMaxExactDigits = 16;  // 2^53 has 16 digits
 // nearest.  from_chars takes this same shortcut, but in the arithmetic its
 // library was built with: on 32-bit x86 the x87 unit, whose 64-bit mantissa
 // rounds twice.  Here it is this file's binary64.  False leaves the text to
-// from_chars, whose other routes use integers only.
+// the library's conversion, whose other routes use integers only.
 bool exactValue(const char* p, const char* last, double& value) {
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
@@ -178,17 +188,44 @@ bool exactValue(const char* p, const char* last, double& value) {
   return true;
 }
 
+#if APSOLUTNA_STRTOD
+// The nearest double to a kept text, by the C library, in the "C" locale
+// whatever the program's locale is: for C++ libraries without from_chars
+// for double.  An overflow gives an infinity and an underflow a zero, which
+// the caller finds out of range; errno is not looked at, as ERANGE also
+// comes with subnormal values, which are stored.
+bool nearest(const char* first, const char* last, double& v) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+  if (c == locale_t{}) return false;
+  char* end = nullptr;
+#if APSOLUTNA_HAVE_STRTOD_L
+  v = strtod_l(first, &end, c);
+#else
+  const locale_t before = uselocale(c);
+  v = strtod(first, &end);
+  uselocale(before);
+#endif
+  return end == last;
+}
+#else
+// The nearest double to a kept text, or false when it is out of range: an
+// infinite or, with a non-zero digit, a zero value.
+bool nearest(const char* first, const char* last, double& v) {
+  if (*first == '+') ++first;  // from_chars takes no plus sign
+  auto [ptr, ec] = std::from_chars(first, last, v);
+  return ec == std::errc() && ptr == last;
+}
+#endif
+
 // The value of a gathered field, or false when it is out of range.
 bool convert(const Gathered& g, double& value) {
-  const char* first = g.text;
+  const char* const first = g.text;
   const char* const last = g.text + g.length;
   double v = 0;
+  // Scaling keeps an infinity or a zero, so a field found out of range
+  // here is out of range as it is.
   if (g.kept > kMaxExactDigits || !exactValue(first, last, v)) {
-    if (*first == '+') ++first;  // from_chars takes no plus sign
-    auto [ptr, ec] = std::from_chars(first, last, v);
-    // Out of range means an infinite or, with a non-zero digit, a zero
-    // value: scaling changes neither, so the field is out of range as it is.
-    if (ec != std::errc() || ptr != last) return false;
+    if (!nearest(first, last, v)) return false;
   }
   // One rounded step per power of ten; infinity and zero stay as they are.
   for (std::int64_t s = g.scale; s > 0 && std::isfinite(v) && v != 0; --s) v *= 10;
