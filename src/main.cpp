@@ -5,9 +5,12 @@
 #include "numtext/numtext.hpp"
 #include "platform/platform.hpp"
 
-int main(int /*argc*/, char** /*argv*/, char** /*envp*/) {
+int main(int /*argc*/, char** argv, char** /*envp*/) {
   // A closed or broken output is a write error, never the program's end.
   platform::ignoreBrokenPipe();
+  // The pause's interpreter stands beside the program: its folder is found
+  // before anything can change the current one.
+  platform::findOwnFolder(argv[0]);
 
   // The console streams: no C stdio shares them, input flushes the output,
   // numbers in the classic locale, precision 6 and no field width.

@@ -5,6 +5,13 @@
 
 namespace platform {
 
+// Finds the folder of the running program, where system() looks for its
+// interpreter: by the system's own means where there is one (/proc on Linux,
+// the loader on macOS, sysctl on FreeBSD), else from `programName`
+// (argv[0]) when it holds a "/".  Call it once at start, before anything
+// changes the current folder.
+void findOwnFolder(const char* programName);
+
 // Makes a write to a closed pipe an ordinary write error, recorded in the
 // stream state, instead of a signal that ends the program.  Call it once at
 // start, before anything is written.
@@ -18,12 +25,13 @@ void ignoreBrokenPipe();
 // directly, with the arguments "/c" and `command` and never through a shell:
 // first the program that COMSPEC names, then cmd.exe.  A name without a "/"
 // is looked for, in this order, in the program's own folder, in
-// <own folder>/../libexec/apsolutna and in the absolute folders of PATH,
-// never in the current folder; a name with a "/" is taken as the path it
-// is.  A candidate that is missing, not a file or may not be run is passed
-// over.  While waiting, SIGINT and SIGQUIT are ignored and SIGCHLD is
-// blocked; the interpreter starts with the signal handling the program was
-// started with.  An interpreter ended by signal N gives 128 + N.
+// <own folder>/../libexec/apsolutna, in the libexec folder of the prefix the
+// program was built for and in the absolute folders of PATH, never in the
+// current folder; a name with a "/" is taken as the path it is.  A
+// candidate that is missing, not a file or may not be run is passed over.
+// While waiting, SIGINT and SIGQUIT are ignored and SIGCHLD is blocked; the
+// interpreter starts with the signal handling the program was started with.
+// An interpreter ended by signal N gives 128 + N.
 int system(const char* command);
 
 }  // namespace platform

@@ -2,24 +2,35 @@
 // one that starts cmd.exe on Windows.
 #include "platform/platform.hpp"
 
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#elif defined(__FreeBSD__)
+#include <sys/sysctl.h>
+#endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
-// The installed interpreter's folder relative to the program's; the build
-// sets it from the install layout.
+// The installed interpreter's folder relative to the program's, and where
+// it is installed; the build sets both from the install layout.
 #ifndef APSOLUTNA_LIBEXEC_FROM_BIN
 #define APSOLUTNA_LIBEXEC_FROM_BIN "../libexec/apsolutna/"
+#endif
+#ifndef APSOLUTNA_INSTALLED_LIBEXEC
+#define APSOLUTNA_INSTALLED_LIBEXEC "/usr/local/libexec/apsolutna/"
 #endif
 
 namespace platform {
@@ -29,31 +40,53 @@ namespace {
 // gets the handling the program was started with, not the program's own.
 bool pipeIgnoredAtStart = false;
 
-// The folder of the running program with its trailing "/", or "" when the
-// system does not tell.  Links are resolved, so an installed program finds
-// its own libexec folder.
-std::string ownFolder() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
-  path.resize(static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
+// The folder of the running program with its trailing "/", or "" when it
+// is not known; set once at start.
+std::string ownFolder;
+
+// The running program's file as the system names it, or "" where the
+// system does not tell.
+std::string systemPath() {
+#if defined(__APPLE__)
+  char path[PATH_MAX];
+  std::uint32_t size = sizeof path;
+  return _NSGetExecutablePath(path, &size) == 0 ? path : "";
+#elif defined(__FreeBSD__)
+  const int name[] = {CTL_KERN, KERN_PROC, KERN_PROC_PATHNAME, -1};
+  char path[PATH_MAX];
+  std::size_t size = sizeof path;
+  return sysctl(name, 4, path, &size, nullptr, 0) == 0 ? path : "";
+#else
+  return "/proc/self/exe";  // a link to it, where /proc is mounted
+#endif
+}
+
+// The folder of `file` with its trailing "/", links and relative parts
+// resolved (so an installed program finds its own libexec folder), or ""
+// when `file` cannot be resolved.
+std::string folderOf(const std::string& file) {
+  if (file.empty()) return {};
+  char* real = realpath(file.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string folder = real;
+  std::free(real);
+  return folder.substr(0, folder.rfind('/') + 1);
 }
 
 // The files to try for the interpreter `name`, in order: a path as it is;
-// a bare name in the program's folder `own`, its libexec folder, then PATH.
-// Empty and relative PATH entries are skipped: the current folder is never
-// searched.
-void addCandidates(const std::string& name, const std::string& own,
-                   std::vector<std::string>& files) {
+// a bare name in the program's own folder, its libexec folder, the folder
+// it is installed in, then PATH.  Empty and relative PATH entries are
+// skipped: the current folder is never searched.
+void addCandidates(const std::string& name, std::vector<std::string>& files) {
   if (name.find('/') != std::string::npos) {
     files.push_back(name);
     return;
   }
-  if (!own.empty()) {
-    files.push_back(own + name);
-    files.push_back(own + APSOLUTNA_LIBEXEC_FROM_BIN + name);
+  if (!ownFolder.empty()) {
+    files.push_back(ownFolder + name);
+    files.push_back(ownFolder + APSOLUTNA_LIBEXEC_FROM_BIN + name);
   }
+  files.push_back(APSOLUTNA_INSTALLED_LIBEXEC + name);
   const char* path = std::getenv("PATH");
   if (path == nullptr) return;
   const std::string entries = path;
@@ -100,6 +133,13 @@ int exitCode(int status) {
 
 }  // namespace
 
+void findOwnFolder(const char* programName) {
+  ownFolder = folderOf(systemPath());
+  if (ownFolder.empty() && programName != nullptr && std::strchr(programName, '/') != nullptr) {
+    ownFolder = folderOf(programName);
+  }
+}
+
 void ignoreBrokenPipe() {
   const struct sigaction ignore = ignoring();
   struct sigaction old {};
@@ -111,11 +151,10 @@ int system(const char* command) {
   std::cout.flush();
 
   // COMSPEC first, when it is set and not empty; then cmd.exe.
-  const std::string own = ownFolder();
   std::vector<std::string> files;
   const char* comspec = std::getenv("COMSPEC");
-  if (comspec != nullptr && *comspec != '\0') addCandidates(comspec, own, files);
-  addCandidates("cmd.exe", own, files);
+  if (comspec != nullptr && *comspec != '\0') addCandidates(comspec, files);
+  addCandidates("cmd.exe", files);
 
   // While the interpreter runs, the keyboard's interrupt and quit are its
   // business, and its end is collected here alone.

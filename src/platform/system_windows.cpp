@@ -6,6 +6,9 @@
 
 namespace platform {
 
+// std::system finds the interpreter itself.
+void findOwnFolder(const char* /*programName*/) {}
+
 // A write to a closed pipe is an ordinary write error here already.
 void ignoreBrokenPipe() {}
 

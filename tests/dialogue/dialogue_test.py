@@ -16,6 +16,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import time
@@ -271,6 +272,32 @@ class Faults(TempDirTest):
                 self.assertEqual(log_of(stub), ONE_START)
 
 
+WITHOUT_PROC = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                            "..", "support", "without_proc")
+SKIPPED = 77  # what without_proc and this group exit with where refused
+
+
+class PauseWithoutProc(TempDirTest):
+    """Where the system does not tell the program its own file (no /proc),
+    the name it was started by still leads to the cmd.exe beside it."""
+
+    def pauses(self, program, cwd=None):
+        p = run([WITHOUT_PROC, program], b"2.5\n", cwd=cwd)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stdout, dialogue(NOT_NEGATIVE, b"2.5") + PAUSE_PROMPT + b"\n")
+
+    def test_started_by_a_path(self):
+        folder, name = os.path.split(APSOLUTNA)
+        os.symlink(APSOLUTNA, self.path("link"))
+        cases = [("absolute", APSOLUTNA, None),
+                 ("relative", os.path.join(".", name), folder),
+                 ("relative with ..", os.path.join("..", os.path.basename(folder), name), folder),
+                 ("a link elsewhere", "./link", self.dir)]
+        for label, program, cwd in cases:
+            with self.subTest(started_as=label):
+                self.pauses(program, cwd)
+
+
 def signal_sets(status_text):
     """The ignored and blocked signal numbers from /proc/<pid>/status."""
     sets = {}
@@ -491,4 +518,7 @@ class PauseAtTerminal(unittest.TestCase):
 if __name__ == "__main__":
     if not (os.access(APSOLUTNA, os.X_OK) and os.access(CMD, os.X_OK)):
         raise SystemExit("set APSOLUTNA and APSOLUTNA_CMD to the built programs")
+    if "PauseWithoutProc" in sys.argv[1:] and subprocess.run(
+            [WITHOUT_PROC, "true"]).returncode == SKIPPED:
+        raise SystemExit(SKIPPED)
     unittest.main(verbosity=2)

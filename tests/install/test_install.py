@@ -4,6 +4,9 @@
   test_install.py relocated BUILD_DIR SOURCE_DIR
       moves the installed tree elsewhere and runs the dialogue there: the
       program must find its interpreter with no setting.
+  test_install.py relocated_without_proc BUILD_DIR SOURCE_DIR
+      the same with /proc hidden (as root; exits 77 where refused), so that
+      the program finds its folder from the path it was started by.
   test_install.py consumer BUILD_DIR SOURCE_DIR
       builds a small CMake project against the installed numtext package.
 """
@@ -32,7 +35,12 @@ def install(build, prefix):
     run("cmake", "--install", build, "--prefix", prefix)
 
 
-def relocated(build, _source, work):
+WITHOUT_PROC = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                            "..", "support", "without_proc")
+SKIPPED = 77
+
+
+def relocated(build, _source, work, wrapper=()):
     install(build, os.path.join(work, "prefix"))
     moved = os.path.join(work, "moved")
     shutil.move(os.path.join(work, "prefix"), moved)
@@ -41,7 +49,7 @@ def relocated(build, _source, work):
         if not os.path.exists(os.path.join(moved, part)):
             sys.exit(f"not installed: {part}")
     env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
-    done = run(os.path.join(moved, "bin", "apsolutna"), input=b"-7\n", env=env,
+    done = run(*wrapper, os.path.join(moved, "bin", "apsolutna"), input=b"-7\n", env=env,
                capture_output=True, cwd=work)
     want = (b"Unesi broj-> Apsolutna vrijednost broja= 7\n"
             b"Program napravio: Tevro Lindal\n"
@@ -49,6 +57,12 @@ def relocated(build, _source, work):
     if done.returncode != 0 or done.stdout != want:
         sys.exit(f"the moved program wrote {done.stdout!r}, status {done.returncode}")
     print("relocated: the moved program found its interpreter")
+
+
+def relocated_without_proc(build, source, work):
+    if subprocess.run([WITHOUT_PROC, "true"]).returncode == SKIPPED:
+        sys.exit(SKIPPED)
+    relocated(build, source, work, (WITHOUT_PROC,))
 
 
 def consumer(build, source, work):
@@ -75,7 +89,8 @@ def consumer(build, source, work):
 def main():
     mode, build, source = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as work:
-        {"relocated": relocated, "consumer": consumer}[mode](build, source, work)
+        {"relocated": relocated, "relocated_without_proc": relocated_without_proc,
+         "consumer": consumer}[mode](build, source, work)
 
 
 if __name__ == "__main__":
