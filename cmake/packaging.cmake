@@ -1,6 +1,7 @@
-# Packages: cpack -G TGZ and cpack -G DEB in the build folder.  They hold
-# the program, its interpreter, the manual page and the documents; the
-# numtext library and its header stay in the development install.
+# Packages: cpack -G TGZ and cpack -G DEB in the build folder (the package
+# preset's, configured for /usr).  They hold the program, its interpreter,
+# the manual page and the documents; the numtext library and its header stay
+# in the development install.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "Tevro Lindal")
 set(CPACK_PACKAGE_CONTACT "Tevro Lindal <maintainers@users.noreply.c-seed-90be7d6e.example>")
@@ -16,6 +17,9 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build.*/")
+
+set(CPACK_APSOLUTNA_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_generator.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
