@@ -2,7 +2,7 @@
 # the program, its interpreter, the manual page and the documents; the
 # numtext library and its header stay in the development install.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VENDOR "Tevro Lindal")
+set(CPACK_PACKAGE_VENDOR "${APSOLUTNA_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "Tevro Lindal <maintainers@users.noreply.c-seed-90be7d6e.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
