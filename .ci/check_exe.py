@@ -2,9 +2,13 @@
 """Checks a built Windows executable without running it.
 
 It must be a 32-bit x86 PE32 console program, carry a process manifest that
-asks to run as the invoking user (no elevation, no UI access), and import
-only DLLs that every Windows system has.
+asks to run as the invoking user (no elevation, no UI access), import only
+DLLs that every Windows system has, and carry a version resource with the
+texts that the file's Properties dialog shows, in U.S. English and Unicode,
+and the version that it is given.
 """
+import argparse
+import os
 import re
 import struct
 import sys
@@ -12,6 +16,11 @@ import sys
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll",
                "shell32.dll", "ws2_32.dll", "ntdll.dll", "ucrtbase.dll"}
 SYSTEM_DLL_PREFIXES = ("api-ms-win-",)
+VERSION_STRINGS = ("CompanyName", "FileDescription", "FileVersion", "InternalName",
+                   "LegalCopyright", "OriginalFilename", "ProductName", "ProductVersion")
+# U.S. English (0x0409) in Unicode (code page 1200), the block the
+# Properties dialog reads.
+LANGUAGE, CODE_PAGE = 0x0409, 1200
 
 
 def fail(message):
@@ -88,7 +97,80 @@ class Image:
         return found
 
 
-def main(path):
+def version_nodes(data, at=0, end=None):
+    """The nodes of a version resource from at to end, each as (key, value,
+    children): a node is its length, its value's length, its type (1 for
+    text, whose length counts UTF-16 units), its key in UTF-16 ending in
+    NUL, then the value and the children, each on a 4-byte boundary."""
+    end = len(data) if end is None else end
+    nodes = []
+    while at + 6 <= end:
+        length, value_length, kind = struct.unpack_from("<HHH", data, at)
+        if length < 6 or at + length > end:
+            fail(f"version resource: a node of length {length} at {at} overruns its parent")
+        node_end = at + length
+        key_end = at + 6
+        while key_end + 2 <= node_end and data[key_end:key_end + 2] != b"\0\0":
+            key_end += 2
+        key = data[at + 6:key_end].decode("utf-16-le")
+        value_at = (key_end + 2 + 3) & ~3
+        value_size = value_length * 2 if kind == 1 else value_length
+        value = data[value_at:min(value_at + value_size, node_end)]
+        children_at = (value_at + value_size + 3) & ~3
+        nodes.append((key, kind, value, version_nodes(data, children_at, node_end)))
+        at = (node_end + 3) & ~3
+    return nodes
+
+
+def child(nodes, key, where):
+    found = [n for n in nodes if n[0].lower() == key.lower()]
+    if len(found) != 1:
+        fail(f"version resource: {len(found)} {key} blocks in {where}, want 1")
+    return found[0]
+
+
+def check_version(path, image, version):
+    resources = image.resources(16)
+    if len(resources) != 1:
+        fail(f"{path}: {len(resources)} version resources, want 1")
+    roots = version_nodes(resources[0])
+    key, _, fixed, blocks = child(roots, "VS_VERSION_INFO", "the resource")
+
+    if len(fixed) != 52 or struct.unpack_from("<I", fixed)[0] != 0xFEEF04BD:
+        fail(f"{path}: the version resource has no fixed file information")
+    file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", fixed, 8)
+    want = [int(part) for part in version.split(".")]
+    want = tuple(want + [0] * (4 - len(want)))
+    for name, ms, ls in (("file", file_ms, file_ls), ("product", product_ms, product_ls)):
+        got = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+        if got != want:
+            fail(f"{path}: fixed {name} version {'.'.join(map(str, got))}, want {version}")
+
+    translation = child(child(blocks, "VarFileInfo", key)[3], "Translation", "VarFileInfo")[2]
+    pairs = [struct.unpack_from("<HH", translation, i) for i in range(0, len(translation) - 3, 4)]
+    if (LANGUAGE, CODE_PAGE) not in pairs:
+        fail(f"{path}: the translations {pairs} lack U.S. English in Unicode")
+
+    table_key = f"{LANGUAGE:04X}{CODE_PAGE:04X}"
+    table = child(child(blocks, "StringFileInfo", key)[3], table_key, "StringFileInfo")
+    strings = {}
+    for name, kind, value, _ in table[3]:
+        if kind != 1:
+            fail(f"{path}: the version text {name} is not text")
+        strings[name] = value.decode("utf-16-le").rstrip("\0")
+    for name in VERSION_STRINGS:
+        if not strings.get(name, "").strip():
+            fail(f"{path}: the version text {name} is missing or empty")
+    for name in ("FileVersion", "ProductVersion"):
+        if strings[name] != version:
+            fail(f"{path}: {name} is {strings[name]!r}, want {version!r}")
+    if strings["OriginalFilename"].lower() != os.path.basename(path).lower():
+        fail(f"{path}: OriginalFilename is {strings['OriginalFilename']!r}")
+    print(f"check_exe: {path}: version {version}, block {table_key}: "
+          + "; ".join(f"{name}={strings[name]}" for name in VERSION_STRINGS))
+
+
+def main(path, version):
     with open(path, "rb") as f:
         image = Image(f.read())
     if image.machine != 0x14C or image.magic != 0x10B:
@@ -115,8 +197,15 @@ def main(path):
         fail(f"{path}: imports DLLs that are not part of Windows: {foreign}")
     print(f"check_exe: {path}: imports only system DLLs: {', '.join(imports)}")
 
+    check_version(path, image, version)
+
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        fail("usage: check_exe.py PROGRAM.exe")
-    main(sys.argv[1])
+    parser = argparse.ArgumentParser(description="Checks a built Windows executable.")
+    parser.add_argument("--version", required=True,
+                        help="the project's version, as 1.0.0, that the program must carry")
+    parser.add_argument("program", help="the .exe file")
+    args = parser.parse_args()
+    if not re.fullmatch(r"\d+(\.\d+){0,3}", args.version):
+        fail(f"--version {args.version}: not a version of one to four numbers")
+    main(args.program, args.version)

@@ -3,7 +3,7 @@
 # the manual page and the documents; the numtext library and its header stay
 # in the development install.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VENDOR "Tevro Lindal")
+set(CPACK_PACKAGE_VENDOR "${APSOLUTNA_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "Tevro Lindal <maintainers@users.noreply.c-seed-90be7d6e.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -20,6 +20,15 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build.*/")
 
 set(CPACK_APSOLUTNA_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_generator.cmake)
+
+# The Windows download: apsolutna-<version>-win32.zip, one folder of that
+# name holding the program, README.txt and COPYRIGHT.txt.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-utc.cmake)
+endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
