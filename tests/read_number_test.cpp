@@ -4,6 +4,7 @@
 // is checked for the stored bits, the characters taken and the state flags.
 
 #include <cinttypes>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -393,6 +394,24 @@ TEST(ReadNumberStream, IgnoresTheLocale) {
   numtext::readNumber(in, target);
   EXPECT_EQ(bitsOf(target), bitsOf(1.5));
   EXPECT_EQ(rest(in), ",25");
+}
+
+// The C library's locale as well: under one whose decimal point is a comma,
+// a conversion by strtod alone would stop at the point.  The texts are
+// long enough to pass by the exact short route.
+TEST(ReadNumberStream, IgnoresTheCLibraryLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no de_DE.UTF-8 locale here (LOCPATH may name a folder with one)";
+  }
+  std::istringstream in("2.50000000000000000001 0.1000000000000000055511151231257827");
+  double a = 0;
+  double b = 0;
+  numtext::readNumber(numtext::readNumber(in, a), b);
+  std::setlocale(LC_ALL, before.c_str());
+  EXPECT_EQ(describe(bitsOf(a)), describe(bitsOf(2.5)));
+  EXPECT_EQ(describe(bitsOf(b)), describe(bitsOf(0.1)));
+  EXPECT_EQ(in.rdstate(), kEof);
 }
 
 // A stream buffer whose source breaks after a few characters.
