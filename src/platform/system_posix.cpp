@@ -65,7 +65,6 @@ std::string systemPath() {
 // resolved (so an installed program finds its own libexec folder), or ""
 // when `file` cannot be resolved.
 std::string folderOf(const std::string& file) {
-  if (file.empty()) return {};
   char* real = realpath(file.c_str(), nullptr);
   if (real == nullptr) return {};
   std::string folder = real;
