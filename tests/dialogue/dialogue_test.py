@@ -492,10 +492,29 @@ class PauseAtTerminal(unittest.TestCase):
                 self.assert_ended_cleanly(t)
 
     def test_one_key_ends_the_pause(self):
-        keys = [("letter", [b"x"]), ("Enter", [b"\r"]),
-                ("arrow", [b"\x1b[A"]), ("function key", [b"\x1b[15~"]),
+        # With the terminal's own settings its driver acts on the control
+        # keys by itself: signals, flow control, line editing.  At the pause
+        # each is a key like any other.
+        keys = [("letter", [b"x"]),
+                ("Enter", [b"\r"]),
+                ("arrow", [b"\x1b[A"]),
+                ("function key", [b"\x1b[15~"]),
                 ("arrow in parts", [b"\x1b", b"[A"]),
-                ("letter in two bytes", [b"\xc4\x8d"]), ("Ctrl+C", [b"\x03"])]
+                ("Escape alone", [b"\x1b"]),         # ends after the wait for more
+                ("letter in two bytes", [b"\xc4\x8d"]),
+                ("Ctrl+C", [b"\x03"]),               # interrupt (ISIG)
+                ("Ctrl+\\", [b"\x1c"]),              # quit (ISIG)
+                ("Ctrl+Z", [b"\x1a"]),               # suspend (ISIG)
+                ("Ctrl+S", [b"\x13"]),               # stop output (IXON)
+                ("Ctrl+Q", [b"\x11"]),               # start output (IXON)
+                ("Ctrl+V", [b"\x16"]),               # next key literally (IEXTEN)
+                ("Ctrl+O", [b"\x0f"]),               # discard output (IEXTEN)
+                ("Ctrl+T", [b"\x14"]),               # status, on BSD (IEXTEN)
+                ("Ctrl+D", [b"\x04"]),               # end of input (ICANON)
+                ("Backspace", [b"\x7f"]),            # erase a character (ICANON)
+                ("Ctrl+U", [b"\x15"]),               # erase the line (ICANON)
+                ("Ctrl+W", [b"\x17"]),               # erase a word (ICANON, IEXTEN)
+                ("Ctrl+R", [b"\x12"])]               # reprint the line (ICANON, IEXTEN)
         for name, parts in keys:
             with self.subTest(key=name):
                 t = Terminal(self)

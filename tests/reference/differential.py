@@ -184,10 +184,43 @@ class ReadCases:
                 d = str(m)
                 return decimal_text(rng, d, len(d) - 1 + exponent)
 
+    def exact_route(self) -> str:
+        """A text at the edges of the reader's exact short route, which takes
+        an integer mantissa m <= 2**53 times 10**k for k in [-22, 22], or for
+        k > 22 while m * 10**(k - 22) stays <= 2**53, and no more than 16
+        kept digits.  m is near 2**53 or near 2**53 / 10**j, or has 14 to 16
+        digits; k is on either side of -22, of 22, and of the largest k that
+        m can take in.  A limit let one step too far gives a mantissa or a
+        power of ten that is not exact, two roundings, and a one-ulp miss."""
+        rng = self.rng
+        r = rng.random()
+        if r < 0.3:
+            m = (1 << 53) + rng.randint(-2, 2)
+        elif r < 0.55:
+            m = (1 << 53) // 10 ** rng.randint(1, 3) + rng.randint(-2, 2)
+        else:
+            n = rng.randint(14, 16)
+            m = rng.randint(10 ** (n - 1), 10 ** n - 1)
+        most = 22                       # the largest k > 22 m can take in, or 22
+        while m * 10 ** (most - 21) <= 1 << 53:
+            most += 1
+        k = rng.choice([-23, -22, 22, 23, most, most + 1, most + 1])
+        d = str(m)
+        if rng.random() < 0.3:
+            # Zeros after the digits: the same value, 10**t times the
+            # mantissa and t off the power (a 16-digit m keeps 17 digits).
+            d += "0" * rng.choice([1, 1, 2, 3])
+        text = decimal_text(rng, d, len(str(m)) - 1 + k)
+        if rng.random() < 0.2:
+            text = "0" * rng.randint(1, 3) + text
+        return rng.choice(["", "-"]) + text
+
     def one(self) -> bytes:
         r = self.rng.random()
         if r < 0.01:
             text = self.double_rounding()
+        elif r < 0.04:
+            text = self.exact_route()
         elif r < 0.45:
             text = self.grammar()
         elif r < 0.75:
