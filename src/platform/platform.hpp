@@ -27,8 +27,10 @@ void ignoreBrokenPipe();
 // is looked for, in this order, in the program's own folder, in
 // <own folder>/../libexec/apsolutna, in the libexec folder of the prefix the
 // program was built for and in the absolute folders of PATH, never in the
-// current folder; a name with a "/" is taken as the path it is.  A
-// candidate that is missing, not a file or may not be run is passed over.
+// current folder; a name with a "/" is taken as the path it is.  Each
+// candidate is checked before it is started: one that is missing, not a
+// regular file or not runnable with the program's effective ids is passed
+// over, and so is one that posix_spawn fails to start.
 // While waiting, SIGINT and SIGQUIT are ignored and SIGCHLD is blocked; the
 // interpreter starts with the signal handling the program was started with.
 // An interpreter ended by signal N gives 128 + N.

@@ -2,9 +2,11 @@
 // one that starts cmd.exe on Windows.
 #include "platform/platform.hpp"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,11 +102,21 @@ void addCandidates(const std::string& name, std::vector<std::string>& files) {
   }
 }
 
+// Whether `file` is a regular file that this process, with its effective
+// ids, may run.  Checked before the start, as posix_spawn may report a file
+// it cannot start either as an error or as a child that exits with 127.
+bool canRun(const std::string& file) {
+  struct stat info {};
+  return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
 // Starts the first of `files` that can be run, with the arguments "/c" and
 // `command`; returns its process id, or -1 when none could be started.
 pid_t start(const std::vector<std::string>& files, const char* command,
             const posix_spawnattr_t& attr) {
   for (const std::string& file : files) {
+    if (!canRun(file)) continue;
     char* const argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("/c"),
                           const_cast<char*>(command), nullptr};
     pid_t pid = -1;
