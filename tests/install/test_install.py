@@ -71,8 +71,11 @@ def consumer(build, source, work):
     consumer_build = os.path.join(work, "consumer")
     configure = ["cmake", "-S", os.path.join(source, "tests", "install", "consumer"),
                  "-B", consumer_build, "-DCMAKE_PREFIX_PATH=" + prefix]
-    for name in ("CMAKE_GENERATOR", "CMAKE_CXX_COMPILER", "CMAKE_CXX_FLAGS",
-                 "CMAKE_EXE_LINKER_FLAGS", "CMAKE_BUILD_TYPE"):
+    # The consumer is built as the build was: same compiler, flags and,
+    # for a cross-build, toolchain and target.
+    for name in ("CMAKE_GENERATOR", "CMAKE_TOOLCHAIN_FILE", "APSOLUTNA_TARGET",
+                 "CMAKE_CXX_COMPILER", "CMAKE_CXX_FLAGS", "CMAKE_EXE_LINKER_FLAGS",
+                 "CMAKE_BUILD_TYPE"):
         value = cache(build, name)
         if value:
             flag = "-G" if name == "CMAKE_GENERATOR" else f"-D{name}="

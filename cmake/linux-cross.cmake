@@ -1,0 +1,33 @@
+# Cross-build for Linux on another processor, with clang and Debian's cross
+# libraries (libstdc++-12-dev-<arch>-cross and binutils-<triple>):
+#   cmake -S . -B build/arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
+#         -DAPSOLUTNA_TARGET=aarch64-linux-gnu
+# Any triple that clang and the cross libraries know will do; CI builds
+# aarch64-linux-gnu, arm-linux-gnueabihf, powerpc64le-linux-gnu,
+# s390x-linux-gnu, mips64el-linux-gnuabi64 and riscv64-linux-gnu.
+set(APSOLUTNA_TARGET "$ENV{APSOLUTNA_TARGET}" CACHE STRING
+    "Target triple of the cross-build, such as aarch64-linux-gnu")
+if(NOT APSOLUTNA_TARGET)
+  message(FATAL_ERROR "Name the target: -DAPSOLUTNA_TARGET=<triple>, such as aarch64-linux-gnu")
+endif()
+# The checks that configure compiles in projects of their own see it too.
+set(ENV{APSOLUTNA_TARGET} "${APSOLUTNA_TARGET}")
+
+set(CMAKE_SYSTEM_NAME Linux)
+string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${APSOLUTNA_TARGET}")
+
+set(APSOLUTNA_CLANG_SUFFIX "-19" CACHE STRING "Version suffix of clang and clang++")
+set(CMAKE_C_COMPILER clang${APSOLUTNA_CLANG_SUFFIX})
+set(CMAKE_CXX_COMPILER clang++${APSOLUTNA_CLANG_SUFFIX})
+set(CMAKE_C_COMPILER_TARGET ${APSOLUTNA_TARGET})
+set(CMAKE_CXX_COMPILER_TARGET ${APSOLUTNA_TARGET})
+
+# Linked statically, the programs need nothing of the target system but its
+# kernel, and run under qemu-user with no target libraries installed.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${APSOLUTNA_TARGET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
