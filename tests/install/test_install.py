@@ -77,6 +77,10 @@ def consumer(build, source, work):
                  "CMAKE_CXX_COMPILER", "CMAKE_CXX_FLAGS", "CMAKE_EXE_LINKER_FLAGS",
                  "CMAKE_BUILD_TYPE"):
         value = cache(build, name)
+        if name == "CMAKE_TOOLCHAIN_FILE" and value and not os.path.isabs(value):
+            # Given relative on a reconfigure: CMake's own order of folders.
+            value = next((f for f in (os.path.join(build, value), os.path.join(source, value))
+                          if os.path.exists(f)), value)
         if value:
             flag = "-G" if name == "CMAKE_GENERATOR" else f"-D{name}="
             configure.append(flag + value)
