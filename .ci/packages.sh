@@ -27,11 +27,8 @@ need_packages python3 python3
 # it in big-endian byte order, for programs built for such a processor, in
 # build/locale-big.
 comma_locale() {
-  local order=${1:-} folder=$PWD/build/locale
+  local order=${1:-} folder=$PWD/build/locale${1:+-$1}
   need_packages /usr/share/i18n/locales/de_DE locales
-  if [ "$order" = big ]; then
-    folder=$PWD/build/locale-big
-  fi
   if [ ! -d "$folder/de_DE.UTF-8" ]; then
     mkdir -p "$folder"
     localedef ${order:+--$order-endian} -i de_DE -f UTF-8 "$folder/de_DE.UTF-8"
