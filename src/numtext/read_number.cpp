@@ -3,15 +3,17 @@
 #include <istream>
 #include <streambuf>
 
-#if APSOLUTNA_STRTOD
-#include <locale.h>
-#include <stdlib.h>
-#if __has_include(<xlocale.h>)
-#include <xlocale.h>
-#endif
+#include <system_error>
+
+// The conversion of what the exact short route leaves: the C++ library's,
+// or fast_float's where the C++ library has none for double.  Both take the
+// same arguments and give the nearest double.
+#if APSOLUTNA_FAST_FLOAT
+#include <fast_float/fast_float.h>
+namespace conversion = fast_float;
 #else
 #include <charconv>
-#include <system_error>
+namespace conversion = std;
 #endif
 
 #include "numtext/numtext.hpp"
@@ -188,34 +190,15 @@ bool exactValue(const char* p, const char* last, double& value) {
   return true;
 }
 
-#if APSOLUTNA_STRTOD
-// The nearest double to a kept text, by the C library, in the "C" locale
-// whatever the program's locale is: for C++ libraries without from_chars
-// for double.  An overflow gives an infinity and an underflow a zero, which
-// the caller finds out of range; errno is not looked at, as ERANGE also
-// comes with subnormal values, which are stored.
-bool nearest(const char* first, const char* last, double& v) {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
-  if (c == locale_t{}) return false;
-  char* end = nullptr;
-#if APSOLUTNA_HAVE_STRTOD_L
-  v = strtod_l(first, &end, c);
-#else
-  const locale_t before = uselocale(c);
-  v = strtod(first, &end);
-  uselocale(before);
-#endif
-  return end == last;
-}
-#else
 // The nearest double to a kept text, or false when it is out of range: an
-// infinite or, with a non-zero digit, a zero value.
+// infinite or, with a non-zero digit, a zero value.  std::from_chars reports
+// such a value as out of range; fast_float gives the infinity or the zero,
+// which the caller finds out of range.
 bool nearest(const char* first, const char* last, double& v) {
   if (*first == '+') ++first;  // from_chars takes no plus sign
-  auto [ptr, ec] = std::from_chars(first, last, v);
+  const auto [ptr, ec] = conversion::from_chars(first, last, v);
   return ec == std::errc() && ptr == last;
 }
-#endif
 
 // The value of a gathered field, or false when it is out of range.
 bool convert(const Gathered& g, double& value) {
