@@ -272,6 +272,34 @@ TEST(ReadNumber, Range) {
   });
 }
 
+// Just below and just above the halfway points (k + 1/2) * 2^-1074 between
+// the smallest subnormals, with either sign: the sign must not change how
+// the magnitude rounds, nor be lost when it rounds to the smallest value.
+// Below the first point the value is zero, out of range.
+TEST(ReadNumber, SubnormalHalfways) {
+  check({
+      {"2.4703282292062327208e-324", kUnchanged, kAll, kEofFail},
+      {"-2.4703282292062327208e-324", kUnchanged, kAll, kEofFail},
+      {"2.4703282292062327209e-324", fromBits(0x0000000000000001), kAll, kEof},
+      {"-2.4703282292062327209e-324", fromBits(0x8000000000000001), kAll, kEof},
+      {"7.4109846876186981626e-324", fromBits(0x0000000000000001), kAll, kEof},
+      {"-7.4109846876186981626e-324", fromBits(0x8000000000000001), kAll, kEof},
+      {"7.4109846876186981627e-324", fromBits(0x0000000000000002), kAll, kEof},
+      {"-7.4109846876186981627e-324", fromBits(0x8000000000000002), kAll, kEof},
+      {"1.2351641146031163604e-323", fromBits(0x0000000000000002), kAll, kEof},
+      {"-1.2351641146031163604e-323", fromBits(0x8000000000000002), kAll, kEof},
+      {"1.2351641146031163605e-323", fromBits(0x0000000000000003), kAll, kEof},
+      {"-1.2351641146031163605e-323", fromBits(0x8000000000000003), kAll, kEof},
+      {"1.7292297604443629046e-323", fromBits(0x0000000000000003), kAll, kEof},
+      {"-1.7292297604443629046e-323", fromBits(0x8000000000000003), kAll, kEof},
+      {"1.7292297604443629047e-323", fromBits(0x0000000000000004), kAll, kEof},
+      {"-1.7292297604443629047e-323", fromBits(0x8000000000000004), kAll, kEof},
+      // All 36 kept digits, the halfway's first 36 and one above them.
+      {"-7.41098468761869816264853189302332058e-324", fromBits(0x8000000000000001), kAll, kEof},
+      {"-7.41098468761869816264853189302332059e-324", fromBits(0x8000000000000002), kAll, kEof},
+  });
+}
+
 // A stream buffer that makes a long text without holding it.
 class LongBuf : public std::streambuf {
  public:
@@ -397,12 +425,17 @@ TEST(ReadNumberStream, IgnoresTheLocale) {
 }
 
 // The C library's locale as well: under one whose decimal point is a comma,
-// a conversion by strtod alone would stop at the point.  The texts are
-// long enough to pass by the exact short route.
+// a conversion through the C library would stop at the point.  The texts
+// are long enough to pass by the exact short route.
 TEST(ReadNumberStream, IgnoresTheCLibraryLocale) {
   const std::string before = std::setlocale(LC_ALL, nullptr);
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
     GTEST_SKIP() << "no de_DE.UTF-8 locale here (LOCPATH may name a folder with one)";
+  }
+  if (std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
+    std::setlocale(LC_ALL, before.c_str());
+    GTEST_SKIP() << "the C library's de_DE.UTF-8 locale keeps the decimal point "
+                    "(some C libraries have no other)";
   }
   std::istringstream in("2.50000000000000000001 0.1000000000000000055511151231257827");
   double a = 0;

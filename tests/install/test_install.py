@@ -69,8 +69,11 @@ def consumer(build, source, work):
     prefix = os.path.join(work, "prefix")
     install(build, prefix)
     consumer_build = os.path.join(work, "consumer")
+    # The package needs no fast_float, whichever conversion the library was
+    # built with: the consumer is configured as if it were not installed.
     configure = ["cmake", "-S", os.path.join(source, "tests", "install", "consumer"),
-                 "-B", consumer_build, "-DCMAKE_PREFIX_PATH=" + prefix]
+                 "-B", consumer_build, "-DCMAKE_PREFIX_PATH=" + prefix,
+                 "-DCMAKE_DISABLE_FIND_PACKAGE_FastFloat=ON"]
     # The consumer is built as the build was: same compiler, flags and,
     # for a cross-build, toolchain and target.
     for name in ("CMAKE_GENERATOR", "CMAKE_TOOLCHAIN_FILE", "APSOLUTNA_TARGET",
