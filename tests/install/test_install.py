@@ -75,10 +75,11 @@ def consumer(build, source, work):
                  "-B", consumer_build, "-DCMAKE_PREFIX_PATH=" + prefix,
                  "-DCMAKE_DISABLE_FIND_PACKAGE_FastFloat=ON"]
     # The consumer is built as the build was: same compiler, flags and,
-    # for a cross-build, toolchain and target.
+    # for a cross-build, toolchain and target (and zig and its caches).
     for name in ("CMAKE_GENERATOR", "CMAKE_TOOLCHAIN_FILE", "APSOLUTNA_TARGET",
-                 "CMAKE_CXX_COMPILER", "CMAKE_CXX_FLAGS", "CMAKE_EXE_LINKER_FLAGS",
-                 "CMAKE_BUILD_TYPE"):
+                 "APSOLUTNA_ZIG_TARGET", "APSOLUTNA_ZIG", "APSOLUTNA_ZIG_GLOBAL_CACHE_DIR",
+                 "APSOLUTNA_ZIG_LOCAL_CACHE_DIR", "CMAKE_CXX_COMPILER", "CMAKE_CXX_FLAGS",
+                 "CMAKE_EXE_LINKER_FLAGS", "CMAKE_BUILD_TYPE"):
         value = cache(build, name)
         if name == "CMAKE_TOOLCHAIN_FILE" and value and not os.path.isabs(value):
             # Given relative on a reconfigure: CMake's own order of folders.
