@@ -44,22 +44,20 @@ endif()
 
 # zig's caches: where the environment names them at configure time, the build
 # uses them too, and so do the re-runs of configure that it starts.
+set(apsolutna_zig_env "")
 foreach(name IN ITEMS ZIG_GLOBAL_CACHE_DIR ZIG_LOCAL_CACHE_DIR)
   set(APSOLUTNA_${name} "" CACHE PATH "${name} for the build; empty for zig's own")
   if(DEFINED ENV{${name}})
     set_property(CACHE APSOLUTNA_${name} PROPERTY VALUE "$ENV{${name}}")
+  endif()
+  if(APSOLUTNA_${name})
+    string(APPEND apsolutna_zig_env "${name}='${APSOLUTNA_${name}}'\nexport ${name}\n")
   endif()
 endforeach()
 
 # CMake runs one program for each tool: small scripts in the build tree that
 # hand their arguments to zig, with the target and the caches.
 set(apsolutna_zig_tools "${CMAKE_BINARY_DIR}/zig-tools")
-set(apsolutna_zig_env "")
-foreach(name IN ITEMS ZIG_GLOBAL_CACHE_DIR ZIG_LOCAL_CACHE_DIR)
-  if(APSOLUTNA_${name})
-    string(APPEND apsolutna_zig_env "${name}='${APSOLUTNA_${name}}'\nexport ${name}\n")
-  endif()
-endforeach()
 foreach(tool IN ITEMS cc c++ ar ranlib)
   if(tool MATCHES "^c")
     set(apsolutna_zig_command "${tool} -target ${APSOLUTNA_ZIG_TARGET}")

@@ -102,6 +102,9 @@ class DialogueBytes(TempDirTest):
         (b"\n\n \t\n   7\n", NOT_NEGATIVE, b"7"),      # blank lines first
         (b"1e6\n", NOT_NEGATIVE, b"1e+006"),
         (b"-1.5e-5\n", NEGATIVE, b"1.5e-005"),
+        # Just above the halfway between the two smallest subnormals: the
+        # sign must not change how the magnitude rounds.
+        (b"-7.4109846876186981627e-324\n", NEGATIVE, b"9.88131e-324"),
         # Failed reads show the starting value 0.
         (b"", NOT_NEGATIVE, b"0"),
         (b"\n  \n", NOT_NEGATIVE, b"0"),
