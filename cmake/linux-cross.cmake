@@ -3,8 +3,10 @@
 #   cmake -S . -B build/arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
 #         -DAPSOLUTNA_TARGET=aarch64-linux-gnu
 # Any triple that clang and the cross libraries know will do; CI builds
-# aarch64-linux-gnu, arm-linux-gnueabihf, powerpc64le-linux-gnu,
-# s390x-linux-gnu, mips64el-linux-gnuabi64 and riscv64-linux-gnu.
+# x86_64-linux-gnu and i686-linux-gnu (with this machine's own libraries and
+# g++-multilib's), aarch64-linux-gnu, arm-linux-gnueabihf,
+# powerpc64le-linux-gnu, s390x-linux-gnu, mips64el-linux-gnuabi64 and
+# riscv64-linux-gnu.
 set(APSOLUTNA_TARGET "$ENV{APSOLUTNA_TARGET}" CACHE STRING
     "Target triple of the cross-build, such as aarch64-linux-gnu")
 if(NOT APSOLUTNA_TARGET)
@@ -29,6 +31,13 @@ set(CMAKE_CXX_COMPILER_TARGET ${APSOLUTNA_TARGET})
 # Linked statically, the programs need nothing of the target system but its
 # kernel, and run under qemu-user with no target libraries installed.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# GNU strip of the target's binutils (cmake --install --strip): llvm-strip
+# refuses these static programs.
+find_program(APSOLUTNA_STRIP ${APSOLUTNA_TARGET}-strip)
+if(APSOLUTNA_STRIP)
+  set(CMAKE_STRIP "${APSOLUTNA_STRIP}" CACHE FILEPATH "GNU strip for the target" FORCE)
+endif()
 
 set(CMAKE_FIND_ROOT_PATH /usr/${APSOLUTNA_TARGET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -78,6 +78,14 @@ set(CMAKE_AR "${apsolutna_zig_tools}/ar" CACHE FILEPATH "zig ar")
 set(CMAKE_RANLIB "${apsolutna_zig_tools}/ranlib" CACHE FILEPATH "zig ranlib")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
+  # zig leaves a debug map in a macOS program, symbol entries that name each
+  # object file with its folder, and derives the program's UUID from all of
+  # it.  Without debug information and with the symbols stripped at the link,
+  # a release program is the same bytes from any build folder, and the link
+  # still signs it.
+  set(CMAKE_C_FLAGS_RELEASE_INIT -g0)
+  set(CMAKE_CXX_FLAGS_RELEASE_INIT -g0)
+  set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
   # CMake looks at a macOS compiler with "-v -Wl,-v", and zig's linker for
   # macOS refuses -v: the compiler alone is asked, after CMake's own rules.
   file(CONFIGURE OUTPUT "${apsolutna_zig_tools}/rules.cmake" CONTENT
