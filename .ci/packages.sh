@@ -36,3 +36,37 @@ comma_locale() {
   LOCPATH=$folder
   export LOCPATH
 }
+
+# The command that makes the downloads: the first indented line of the
+# README's Downloads section.
+downloads_command() {
+  awk '/^## /{on = ($0 == "## Downloads"); next}
+       on && /^    [^ ]/{sub(/^    /, ""); print; exit}' README.md
+}
+
+# register_qemu NAME...: lets the kernel hand programs for those processors
+# (qemu-user's names) to qemu-user, from the files of qemu-user-binfmt.
+register_qemu() {
+  local binfmt=/proc/sys/fs/binfmt_misc qemu
+  need_packages /usr/lib/binfmt.d/qemu-aarch64.conf qemu-user qemu-user-binfmt
+  if [ ! -e "$binfmt/register" ]; then
+    mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || cannot_run "binfmt_misc cannot be mounted"
+  fi
+  if [ "$(cat "$binfmt/status")" != enabled ]; then
+    echo 1 >"$binfmt/status" 2>/dev/null || cannot_run "binfmt_misc cannot be enabled"
+  fi
+  for qemu in "$@"; do
+    if [ ! -e "$binfmt/qemu-$qemu" ]; then
+      cat "/usr/lib/binfmt.d/qemu-$qemu.conf" >"$binfmt/register" 2>/dev/null ||
+        cannot_run "qemu-$qemu cannot be registered with binfmt_misc"
+    fi
+    if [ "$(head -n 1 "$binfmt/qemu-$qemu")" != enabled ]; then
+      echo 1 >"$binfmt/qemu-$qemu" 2>/dev/null || cannot_run "qemu-$qemu cannot be enabled in binfmt_misc"
+    fi
+  done
+}
+
+cannot_run() {
+  echo "ci: $1: the programs built for other processors cannot run here" >&2
+  exit 1
+}
