@@ -142,13 +142,23 @@ class DialogueBytes(TempDirTest):
         self.assertFalse(os.path.exists(self.path("pwned")))
         self.assertFalse(os.path.exists(self.path("pwned2")))
 
-    def test_build_tree_pause_with_no_environment_setting(self):
-        # The real cmd.exe beside the program; its input has ended, so the
-        # pause returns at once.
-        p = run([APSOLUTNA], b"2.5\n")
-        self.assertEqual(p.stdout,
-                         dialogue(NOT_NEGATIVE, b"2.5") + PAUSE_PROMPT + b"\n")
-        self.assertEqual(p.returncode, 0)
+    def test_table_with_own_pause_and_no_environment_setting(self):
+        # The real cmd.exe, found beside the program; its input has ended,
+        # so the pause returns at once.  With APSOLUTNA_CHROOT set, the
+        # program (which lies under that folder) runs with it as the root:
+        # no shell, no /proc, no C library but its own.
+        root = os.environ.get("APSOLUTNA_CHROOT")
+        if root:
+            chroot = shutil.which("chroot") or "/usr/sbin/chroot"
+            command = [chroot, root, "/" + os.path.relpath(APSOLUTNA, root)]
+        else:
+            command = [APSOLUTNA]
+        for given, message, number in self.CASES:
+            with self.subTest(input=given):
+                p = run(command, given)
+                self.assertEqual(p.stdout, dialogue(message, number) + PAUSE_PROMPT + b"\n")
+                self.assertEqual(p.stderr, b"")
+                self.assertEqual(p.returncode, 0)
 
 
 class InterpreterLookup(TempDirTest):
