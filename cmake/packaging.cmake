@@ -1,7 +1,8 @@
-# Packages: cpack -G TGZ and cpack -G DEB in the build folder (the package
-# preset's, configured for /usr).  They hold the program, its interpreter,
-# the manual page and the documents; the numtext library and its header stay
-# in the development install.
+# The .deb: cpack in the package preset's build folder (configured for /usr).
+# It holds the program, its interpreter, the manual page and the documents;
+# the numtext library and its header stay in the development install.  The
+# Linux .tar.gz downloads are static programs of other builds, packed by
+# tools/downloads.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "${APSOLUTNA_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "Tevro Lindal <maintainers@users.noreply.c-seed-90be7d6e.example>")
@@ -10,7 +11,7 @@ set(CPACK_PACKAGE_DESCRIPTION
   "apsolutna asks for one number, writes its absolute value with six
 significant digits, names its author and waits for a key.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_GENERATOR TGZ DEB)
+set(CPACK_GENERATOR DEB)
 set(CPACK_COMPONENTS_ALL runtime)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
