@@ -77,6 +77,14 @@ std::istream& readNumber(std::istream& in, double& target);
 //   -0.0                    -> "-0"
 std::string formatNumber(double value);
 
+// Names the conversion that readNumber was compiled with for the texts its
+// exact short route leaves: the C++ library's or fast_float, with its
+// version.  Both give the same bits; the name tells a build which one it has.
+//
+//   libstdc++ 12          -> "std::from_chars"
+//   libc++ 19             -> "fast_float 3.9.0"
+const char* conversionName();
+
 }  // namespace numtext
 
 #endif  // NUMTEXT_NUMTEXT_HPP

@@ -5,18 +5,22 @@
 
 #include <system_error>
 
+#include "numtext/numtext.hpp"
+#include "numtext_conversion.hpp"
+
 // The conversion of what the exact short route leaves: the C++ library's,
 // or fast_float's where the C++ library has none for double.  Both take the
-// same arguments and give the nearest double.
-#if APSOLUTNA_FAST_FLOAT
+// same arguments and give the nearest double.  The name is the one of the
+// branch compiled.
+#if NUMTEXT_FAST_FLOAT
 #include <fast_float/fast_float.h>
 namespace conversion = fast_float;
+#define NUMTEXT_COMPILED NUMTEXT_CONVERSION
 #else
 #include <charconv>
 namespace conversion = std;
+#define NUMTEXT_COMPILED "std::from_chars"
 #endif
-
-#include "numtext/numtext.hpp"
 
 // The conversion and the scale steps need every double operation rounded
 // to binary64; on 32-bit x86 that means SSE2 arithmetic, not the x87 unit.
@@ -243,5 +247,7 @@ std::istream& readNumber(std::istream& in, double& target) {
   in.setstate(state);
   return in;
 }
+
+const char* conversionName() { return NUMTEXT_COMPILED; }
 
 }  // namespace numtext

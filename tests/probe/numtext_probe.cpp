@@ -1,5 +1,6 @@
 // Runs the number texts on cases from standard input, one a line, and writes
-// one result line for each:
+// one result line for each (numtext_probe --conversion names the reader's
+// conversion instead):
 //
 //   r <input bytes in hex>  ->  r <target bits> <taken> <looked> <eof> <fail> <bad> <same>
 //   f <value bits in hex>   ->  f <text>
@@ -79,7 +80,11 @@ void probeFormat(const std::string& hex) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--conversion") == 0) {
+    std::printf("%s\n", numtext::conversionName());
+    return 0;
+  }
   std::ios_base::sync_with_stdio(false);
   std::string line;
   std::string bytes;
