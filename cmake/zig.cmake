@@ -86,6 +86,24 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
   set(CMAKE_C_FLAGS_RELEASE_INIT -g0)
   set(CMAKE_CXX_FLAGS_RELEASE_INIT -g0)
   set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
+  # zig's Mach-O linker hashes the program in as many chunks as it has
+  # threads, one for each processor it may use, and the UUID is the hash of
+  # those hashes: the link runs on one processor, so that the UUID is the
+  # same on every machine.
+  file(CONFIGURE OUTPUT "${apsolutna_zig_tools}/one-processor" CONTENT
+"#!/bin/sh
+# Runs the command on the first processor this one may use, written by
+# cmake/zig.cmake; as it is where taskset is missing.
+cpu=$(taskset -pc $$ 2>/dev/null | sed 's/.*: *//; s/[-,].*//')
+if [ -n \"$cpu\" ]; then
+  exec taskset -c \"$cpu\" \"$@\"
+fi
+exec \"$@\"
+" @ONLY)
+  file(CHMOD "${apsolutna_zig_tools}/one-processor" PERMISSIONS
+       OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_C_LINKER_LAUNCHER "${apsolutna_zig_tools}/one-processor")
+  set(CMAKE_CXX_LINKER_LAUNCHER "${apsolutna_zig_tools}/one-processor")
   # CMake looks at a macOS compiler with "-v -Wl,-v", and zig's linker for
   # macOS refuses -v: the compiler alone is asked, after CMake's own rules.
   file(CONFIGURE OUTPUT "${apsolutna_zig_tools}/rules.cmake" CONTENT
