@@ -62,10 +62,11 @@ downloads_command() {
        on && /^    [^ ]/{sub(/^    /, ""); print; exit}' README.md
 }
 
-# register_qemu NAME...: lets the kernel hand programs for those processors
-# (qemu-user's names) to qemu-user, from the files of qemu-user-binfmt.
+# register_qemu TARGET...: lets the kernel hand the programs of those Linux
+# targets (lines of tools/builds.sh's table) to qemu-user, from the files of
+# qemu-user-binfmt; targets this machine runs itself are passed over.
 register_qemu() {
-  local binfmt=/proc/sys/fs/binfmt_misc qemu
+  local binfmt=/proc/sys/fs/binfmt_misc target qemu
   need_packages /usr/lib/binfmt.d/qemu-aarch64.conf qemu-user qemu-user-binfmt
   if [ ! -e "$binfmt/register" ]; then
     mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || cannot_run "binfmt_misc cannot be mounted"
@@ -73,7 +74,9 @@ register_qemu() {
   if [ "$(cat "$binfmt/status")" != enabled ]; then
     echo 1 >"$binfmt/status" 2>/dev/null || cannot_run "binfmt_misc cannot be enabled"
   fi
-  for qemu in "$@"; do
+  for target in "$@"; do
+    read -r _ _ _ qemu _ <<<"$target"
+    if [ "$qemu" = - ]; then continue; fi
     if [ ! -e "$binfmt/qemu-$qemu" ]; then
       cat "/usr/lib/binfmt.d/qemu-$qemu.conf" >"$binfmt/register" 2>/dev/null ||
         cannot_run "qemu-$qemu cannot be registered with binfmt_misc"
