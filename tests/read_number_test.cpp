@@ -324,6 +324,12 @@ class LongBuf : public std::streambuf {
     return traits_type::to_int_type(chunk_[0]);
   }
 
+ public:
+  // Characters not yet handed out, or handed out and not yet taken.
+  std::size_t left() const {
+    return static_cast<std::size_t>(egptr() - gptr()) + head_.size() + count_ + tail_.size();
+  }
+
  private:
   std::string head_, tail_, chunk_;
   char fill_;
@@ -359,6 +365,50 @@ TEST(ReadNumber, LongFields) {
     EXPECT_EQ(in.rdstate(), c.state) << c.head << c.fill << "..." << c.tail;
   }
 }
+
+// Fields of more than 2^31 characters, as a pipe can bring: a count of
+// them kept in an int would wrap, and the text kept would run past its
+// buffer.  Each field is 2^31 + 100 characters of one kind between a head
+// and a tail.  Each case is a test of its own (about a second here, ten
+// under the sanitizers), so that a parallel run takes them side by side.
+struct HugeCase {
+  const char* what;
+  const char* head;
+  char fill;
+  const char* tail;
+  std::optional<double> value;
+  std::size_t untaken;  // characters of the tail left unread
+  State state;
+};
+
+class HugeFields : public testing::TestWithParam<HugeCase> {};
+
+TEST_P(HugeFields, ReadToTheirEnd) {
+  constexpr std::size_t kHuge = (std::size_t{1} << 31) + 100;
+  const HugeCase& c = GetParam();
+  LongBuf buf(c.head, c.fill, kHuge, c.tail);
+  std::istream in(&buf);
+  double target = fromBits(kSentinel);
+  numtext::readNumber(in, target);
+  const std::uint64_t want = c.value ? bitsOf(*c.value) : kSentinel;
+  EXPECT_EQ(bitsOf(target), want) << c.what << ": stored " << describe(bitsOf(target)) << ", want "
+                                  << describe(want);
+  EXPECT_EQ(buf.left(), c.untaken) << c.what << ": characters left unread";
+  EXPECT_EQ(in.rdstate(), c.state) << c.what << ": state (eof 2, fail 4)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadNumber, HugeFields,
+    testing::Values(
+        HugeCase{"exponent digits", "0e", '9', " ", 0.0, 1, kGood},
+        HugeCase{"exponent digits, out of range", "1e", '1', "x", kUnchanged, 1, kFail},
+        HugeCase{"negative exponent's digits", "-5e-", '1', "", kUnchanged, 0, kEofFail},
+        HugeCase{"exponent zeros", "2.5e", '0', "1x", 25.0, 1, kGood},
+        HugeCase{"integer digits", "", '1', "x", kUnchanged, 1, kFail},
+        HugeCase{"zeros after the point", "-0.", '0', "", -0.0, 0, kEof},
+        HugeCase{"zeros after the point, then a digit", "0.", '0', "7", kUnchanged, 0, kEofFail},
+        HugeCase{"fraction digits", "1.", '7', "e-1", 0.177777777777777777777777777777777777, 0,
+                 kEof}));
 
 // A stream buffer that counts its flushes.
 class FlushCount : public std::streambuf {

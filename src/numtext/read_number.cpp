@@ -128,9 +128,14 @@ Gathered gather(Input& in) {
       for (; c == '0'; c = in.take()) seen = true;
       *out++ = '0';
     }
-    for (int n = 0; isDigit(c); c = in.take(), ++n) {
+    // Only kept digits are counted, so the count stays at most 8 however
+    // long the field is.
+    for (int n = 0; isDigit(c); c = in.take()) {
       seen = true;
-      if (n < kExponentDigits) *out++ = static_cast<char>(c);
+      if (n < kExponentDigits) {
+        *out++ = static_cast<char>(c);
+        ++n;
+      }
     }
   }
   *out = '\0';

@@ -285,6 +285,32 @@ class Faults(TempDirTest):
                 self.assertEqual(log_of(stub), ONE_START)
 
 
+class HugeInput(TempDirTest):
+    """A field longer than 2^31 characters on a pipe: read to its end in
+    bounded memory, with the dialogue's bytes and status unchanged."""
+
+    def test_exponent_of_more_than_2_31_digits(self):
+        stub = write_stub(self.path("stub"))
+        chunk = b"1" * (1 << 20)
+        with open(self.path("out"), "w+b") as out, open(self.path("err"), "w+b") as err:
+            with subprocess.Popen([APSOLUTNA], stdin=subprocess.PIPE, stdout=out, stderr=err,
+                                  preexec_fn=no_core_dumps,
+                                  env=dict(BASE_ENV, COMSPEC=stub)) as p:
+                p.stdin.write(b"1e")
+                for _ in range(1 << 11):  # 2^31 digits, 1 MiB at a time
+                    p.stdin.write(chunk)
+                p.stdin.write(b"1" * 100 + b"\n")
+                p.stdin.close()
+                status = p.wait(timeout=120)
+            out.seek(0)
+            err.seek(0)
+            # 1e111... is out of range: the read fails and 0 is shown.
+            self.assertEqual(out.read(), dialogue(NOT_NEGATIVE, b"0"))
+            self.assertEqual(err.read(), b"")
+        self.assertEqual(status, 0)
+        self.assertEqual(log_of(stub), ONE_START)
+
+
 WITHOUT_PROC = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                             "..", "support", "without_proc")
 SKIPPED = 77  # what without_proc and this group exit with where refused
