@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <random>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bits.hpp"
 #include "numtext/numtext.hpp"
 
 namespace {
@@ -60,8 +60,7 @@ std::string everyday(std::mt19937_64& rng) {
 std::string randomBits(std::mt19937_64& rng) {
   double v = 0;
   do {
-    const std::uint64_t bits = rng();
-    std::memcpy(&v, &bits, sizeof v);
+    v = fromBits(rng());
   } while (!std::isfinite(v));
   char text[32];
   const auto r = std::to_chars(text, text + sizeof text, v);

@@ -31,6 +31,13 @@ if(WIN32)
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-utc.cmake)
 endif()
 
+# A build that makes the .deb (the package preset) stops at configure when a
+# tool of a right one is missing; cpack checks the same again.
+option(APSOLUTNA_DEB "This build makes the .deb: check its tools at configure" OFF)
+if(APSOLUTNA_DEB AND CPACK_GENERATOR STREQUAL "DEB")
+  include(${CMAKE_CURRENT_LIST_DIR}/deb_tools.cmake)
+endif()
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

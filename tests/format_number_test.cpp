@@ -5,13 +5,13 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "bits.hpp"
 #include "numtext/numtext.hpp"
 
 namespace {
@@ -21,18 +21,10 @@ struct FormatCase {
   const char* text;
 };
 
-double fromBits(std::uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
-
 void check(std::initializer_list<FormatCase> cases) {
   for (const FormatCase& c : cases) {
-    std::uint64_t b;
-    std::memcpy(&b, &c.value, sizeof b);
     char shown[64];
-    std::snprintf(shown, sizeof shown, "0x%016" PRIX64 " (%.17g)", b, c.value);
+    std::snprintf(shown, sizeof shown, "0x%016" PRIX64 " (%.17g)", toBits(c.value), c.value);
     EXPECT_EQ(numtext::formatNumber(c.value), c.text) << "value " << shown;
   }
 }

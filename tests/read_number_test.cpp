@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bits.hpp"
 #include "numtext/numtext.hpp"
 #include "one_char_streambuf.hpp"
 
@@ -34,20 +35,6 @@ constexpr State kEofFail = kEof | kFail;
 
 constexpr std::size_t kAll = std::string::npos;  // every character taken
 constexpr std::optional<double> kUnchanged;      // the target is not written
-// A NaN that readNumber never produces: the target before each read.
-constexpr std::uint64_t kSentinel = 0x7FF8'0000'DEAD'BEEF;
-
-std::uint64_t bitsOf(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-double fromBits(std::uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
 
 std::string describe(std::uint64_t b) {
   char text[64];
@@ -92,10 +79,10 @@ void checkOn(std::istream& in, const ReadCase& c, const char* buffer) {
   const State state = in.rdstate();
   const std::size_t taken = c.input.size() - rest(in).size();
 
-  const std::uint64_t want = c.value ? bitsOf(*c.value) : kSentinel;
+  const std::uint64_t want = c.value ? toBits(*c.value) : kSentinel;
   const std::size_t wantTaken = c.taken == kAll ? c.input.size() : c.taken;
-  EXPECT_EQ(bitsOf(target), want) << buffer << " input \"" << shown(c.input) << "\": stored "
-                                  << describe(bitsOf(target)) << ", want " << describe(want);
+  EXPECT_EQ(toBits(target), want) << buffer << " input \"" << shown(c.input) << "\": stored "
+                                  << describe(toBits(target)) << ", want " << describe(want);
   EXPECT_EQ(taken, wantTaken) << buffer << " input \"" << shown(c.input) << "\": characters taken";
   EXPECT_EQ(state, c.state) << buffer << " input \"" << shown(c.input)
                             << "\": state (eof 2, fail 4)";
@@ -359,9 +346,9 @@ TEST(ReadNumber, LongFields) {
     std::istream in(&buf);
     double target = fromBits(kSentinel);
     numtext::readNumber(in, target);
-    const std::uint64_t want = c.value ? bitsOf(*c.value) : kSentinel;
-    EXPECT_EQ(bitsOf(target), want) << c.head << c.fill << "..." << c.tail << ": stored "
-                                    << describe(bitsOf(target)) << ", want " << describe(want);
+    const std::uint64_t want = c.value ? toBits(*c.value) : kSentinel;
+    EXPECT_EQ(toBits(target), want) << c.head << c.fill << "..." << c.tail << ": stored "
+                                    << describe(toBits(target)) << ", want " << describe(want);
     EXPECT_EQ(in.rdstate(), c.state) << c.head << c.fill << "..." << c.tail;
   }
 }
@@ -381,6 +368,9 @@ struct HugeCase {
   State state;
 };
 
+// Names the case in the test's name.
+void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.what; }
+
 class HugeFields : public testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeFields, ReadToTheirEnd) {
@@ -390,8 +380,8 @@ TEST_P(HugeFields, ReadToTheirEnd) {
   std::istream in(&buf);
   double target = fromBits(kSentinel);
   numtext::readNumber(in, target);
-  const std::uint64_t want = c.value ? bitsOf(*c.value) : kSentinel;
-  EXPECT_EQ(bitsOf(target), want) << c.what << ": stored " << describe(bitsOf(target)) << ", want "
+  const std::uint64_t want = c.value ? toBits(*c.value) : kSentinel;
+  EXPECT_EQ(toBits(target), want) << c.what << ": stored " << describe(toBits(target)) << ", want "
                                   << describe(want);
   EXPECT_EQ(buf.left(), c.untaken) << c.what << ": characters left unread";
   EXPECT_EQ(in.rdstate(), c.state) << c.what << ": state (eof 2, fail 4)";
@@ -399,16 +389,16 @@ TEST_P(HugeFields, ReadToTheirEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     ReadNumber, HugeFields,
-    testing::Values(
-        HugeCase{"exponent digits", "0e", '9', " ", 0.0, 1, kGood},
-        HugeCase{"exponent digits, out of range", "1e", '1', "x", kUnchanged, 1, kFail},
-        HugeCase{"negative exponent's digits", "-5e-", '1', "", kUnchanged, 0, kEofFail},
-        HugeCase{"exponent zeros", "2.5e", '0', "1x", 25.0, 1, kGood},
-        HugeCase{"integer digits", "", '1', "x", kUnchanged, 1, kFail},
-        HugeCase{"zeros after the point", "-0.", '0', "", -0.0, 0, kEof},
-        HugeCase{"zeros after the point, then a digit", "0.", '0', "7", kUnchanged, 0, kEofFail},
-        HugeCase{"fraction digits", "1.", '7', "e-1", 0.177777777777777777777777777777777777, 0,
-                 kEof}));
+    testing::Values(HugeCase{"exponent digits", "0e", '9', " ", 0.0, 1, kGood},
+                    HugeCase{"exponent digits, out of range", "1e", '1', "x", kUnchanged, 1, kFail},
+                    HugeCase{"negative exponent digits", "-5e-", '1', "", kUnchanged, 0, kEofFail},
+                    HugeCase{"exponent zeros", "2.5e", '0', "1x", 25.0, 1, kGood},
+                    HugeCase{"integer digits", "", '1', "x", kUnchanged, 1, kFail},
+                    HugeCase{"zeros after the point", "-0.", '0', "", -0.0, 0, kEof},
+                    HugeCase{"zeros after the point, then a digit", "0.", '0', "7", kUnchanged, 0,
+                             kEofFail},
+                    HugeCase{"fraction digits", "1.", '7', "e-1",
+                             0.177777777777777777777777777777777777, 0, kEof}));
 
 // A stream buffer that counts its flushes.
 class FlushCount : public std::streambuf {
@@ -432,7 +422,7 @@ TEST(ReadNumberStream, FlagsAlreadySetFailAtOnce) {
     double target = fromBits(kSentinel);
     numtext::readNumber(in, target);
     EXPECT_EQ(in.rdstate(), before | kFail) << "flags before: " << before;
-    EXPECT_EQ(bitsOf(target), kSentinel);
+    EXPECT_EQ(toBits(target), kSentinel);
     EXPECT_EQ(out.flushes, 0);
     EXPECT_EQ(rest(in), " 42");
   }
@@ -470,7 +460,7 @@ TEST(ReadNumberStream, IgnoresTheLocale) {
   in.imbue(std::locale(std::locale::classic(), new CommaPoint));
   double target = 0;
   numtext::readNumber(in, target);
-  EXPECT_EQ(bitsOf(target), bitsOf(1.5));
+  EXPECT_EQ(toBits(target), toBits(1.5));
   EXPECT_EQ(rest(in), ",25");
 }
 
@@ -492,8 +482,8 @@ TEST(ReadNumberStream, IgnoresTheCLibraryLocale) {
   double b = 0;
   numtext::readNumber(numtext::readNumber(in, a), b);
   std::setlocale(LC_ALL, before.c_str());
-  EXPECT_EQ(describe(bitsOf(a)), describe(bitsOf(2.5)));
-  EXPECT_EQ(describe(bitsOf(b)), describe(bitsOf(0.1)));
+  EXPECT_EQ(describe(toBits(a)), describe(toBits(2.5)));
+  EXPECT_EQ(describe(toBits(b)), describe(toBits(0.1)));
   EXPECT_EQ(in.rdstate(), kEof);
 }
 
@@ -519,7 +509,7 @@ TEST(ReadNumberStream, ABufferThatThrowsSetsBadbit) {
   double target = fromBits(kSentinel);
   EXPECT_NO_THROW(numtext::readNumber(in, target));
   EXPECT_TRUE(in.bad());
-  EXPECT_EQ(bitsOf(target), kSentinel);
+  EXPECT_EQ(toBits(target), kSentinel);
 }
 
 TEST(ReadNumberStream, ReadsOneNumberAfterAnother) {
@@ -530,7 +520,7 @@ TEST(ReadNumberStream, ReadsOneNumberAfterAnother) {
   EXPECT_EQ(a, 1.0);
   EXPECT_EQ(b, -2.5);
   EXPECT_EQ(c, 30.0);
-  EXPECT_EQ(bitsOf(d), kSentinel);
+  EXPECT_EQ(toBits(d), kSentinel);
   EXPECT_EQ(in.rdstate(), kFail);
 }
 

@@ -4,7 +4,7 @@ pseudo-terminal.
 
 The programs under test come from the environment: APSOLUTNA (the dialogue
 program, next to which the build puts cmd.exe) and APSOLUTNA_CMD (cmd.exe).
-Run one group with: dialogue_test.py <ClassName>.
+Run one group with: dialogue_test.py <ClassName>; --list prints the groups.
 """
 
 import errno
@@ -573,7 +573,19 @@ class PauseAtTerminal(unittest.TestCase):
                 self.assertEqual(termios.tcgetattr(t.slave), t.settings)
 
 
+def groups():
+    """The test classes that hold tests, in the order of this file."""
+    loader = unittest.TestLoader()
+    return [name for name, value in globals().items()
+            if isinstance(value, type) and issubclass(value, unittest.TestCase)
+            and loader.getTestCaseNames(value)]
+
+
 if __name__ == "__main__":
+    # The build registers one test per group from this list.
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(groups()))
+        raise SystemExit(0)
     if not (os.access(APSOLUTNA, os.X_OK) and os.access(CMD, os.X_OK)):
         raise SystemExit("set APSOLUTNA and APSOLUTNA_CMD to the built programs")
     if "PauseWithoutProc" in sys.argv[1:] and subprocess.run(

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "bits.hpp"
 #include "fuzz_check.hpp"
 #include "numtext/numtext.hpp"
 

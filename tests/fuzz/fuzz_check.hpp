@@ -1,11 +1,9 @@
-// What the fuzz targets share: bit casts and a check that stops the run.
+// What the fuzz targets share: a check that stops the run.
 #ifndef APSOLUTNA_TESTS_FUZZ_CHECK_HPP
 #define APSOLUTNA_TESTS_FUZZ_CHECK_HPP
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #define FUZZ_CHECK(cond)                                                            \
   do {                                                                              \
@@ -14,17 +12,5 @@
       std::abort();                                                                 \
     }                                                                               \
   } while (false)
-
-inline double fromBits(std::uint64_t bits) {
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-
-inline std::uint64_t toBits(double d) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  return bits;
-}
 
 #endif  // APSOLUTNA_TESTS_FUZZ_CHECK_HPP

@@ -8,13 +8,12 @@
 #include <istream>
 #include <string>
 
+#include "bits.hpp"
 #include "fuzz_check.hpp"
 #include "numtext/numtext.hpp"
 #include "one_char_streambuf.hpp"
 
 namespace {
-
-constexpr std::uint64_t kSentinel = 0x7FF8DEADBEEFCAFEu;
 
 struct Read {
   std::uint64_t bits;

@@ -16,24 +16,11 @@
 #include <sstream>
 #include <string>
 
+#include "bits.hpp"
 #include "numtext/numtext.hpp"
 #include "one_char_streambuf.hpp"
 
 namespace {
-
-constexpr std::uint64_t kSentinel = 0x7FF8DEADBEEFCAFEu;
-
-double fromBits(std::uint64_t bits) {
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-
-std::uint64_t toBits(double d) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  return bits;
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
