@@ -377,12 +377,14 @@ class PauseUnderSignals(TempDirTest):
     gets them first, and the program ends or stops with it."""
 
     ENDING = (signal.SIGTERM, signal.SIGHUP)
-    # The stub notes each of these, then takes a while to end.
+    # The stub notes each of these, then takes a while to end.  It waits in
+    # short sleeps, after each of which the shell runs its traps: a child
+    # left in the background could miss the signal and hold the output open.
     WAITING = "".join(
-        "trap 'echo %s >> \"$0.got\"; kill $!; sleep 0.3; echo ended >> \"$0.got\"; exit 0' %s\n"
+        "trap 'echo %s >> \"$0.got\"; sleep 0.3; echo ended >> \"$0.got\"; exit 0' %s\n"
         % (s.name, s.name[3:]) for s in ENDING) + (
         'echo $$ > "$0.new" && mv "$0.new" "$0.pid"\n'
-        "sleep 30 & wait\n")
+        "while :; do sleep 0.1; done\n")
 
     def start(self):
         """The program in a process group of its own, as a shell starts a
