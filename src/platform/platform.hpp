@@ -12,10 +12,18 @@ namespace platform {
 // changes the current folder.
 void findOwnFolder(const char* programName);
 
-// Makes a write to a closed pipe an ordinary write error, recorded in the
-// stream state, instead of a signal that ends the program.  Call it once at
-// start, before anything is written.
-void ignoreBrokenPipe();
+// Makes a write to a closed pipe (SIGPIPE) or past the file-size limit
+// (SIGXFSZ) an ordinary write error, recorded in the stream state, instead
+// of a signal that ends the program.  Call it once at start, before
+// anything is written.
+void ignoreWriteSignals();
+
+// Makes standard input blocking when another program has left it
+// non-blocking, so that a read waits for input instead of failing at once
+// as if the input had ended.  The setting belongs to the open input, so it
+// stays for whoever reads it next.  Call it once at start, before anything
+// is read.
+void makeInputBlocking();
 
 // Hands `command` to the command interpreter, waits until it ends and
 // returns its exit code, or -1 when no interpreter could be started.
@@ -38,7 +46,8 @@ void ignoreBrokenPipe();
 // ended, the program ends by that signal.  SIGTSTP stops the interpreter
 // and then the program, and SIGCONT continues both.  A signal the program
 // was started ignoring stays ignored.  The interpreter starts with the
-// signal handling and mask the program was started with.
+// signal handling and mask the program was started with, SIGPIPE and
+// SIGXFSZ included.
 // An interpreter ended by signal N gives 128 + N.
 int system(const char* command);
 

@@ -39,9 +39,11 @@ extern char** environ;
 namespace platform {
 namespace {
 
-// Whether the program was started with SIGPIPE ignored; the interpreter
-// gets the handling the program was started with, not the program's own.
+// Whether the program was started with SIGPIPE and SIGXFSZ ignored; the
+// interpreter gets the handling the program was started with, not the
+// program's own.
 bool pipeIgnoredAtStart = false;
+bool sizeIgnoredAtStart = false;
 
 // The folder of the running program with its trailing "/", or "" when it
 // is not known; set once at start.
@@ -268,11 +270,20 @@ void findOwnFolder(const char* programName) {
   }
 }
 
-void ignoreBrokenPipe() {
+void ignoreWriteSignals() {
   const struct sigaction ignore = ignoring();
   struct sigaction old {};
   sigaction(SIGPIPE, &ignore, &old);
   pipeIgnoredAtStart = old.sa_handler == SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  sizeIgnoredAtStart = old.sa_handler == SIG_IGN;
+}
+
+void makeInputBlocking() {
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags != -1 && (flags & O_NONBLOCK) != 0) {
+    fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
+  }
 }
 
 int system(const char* command) {
@@ -310,6 +321,7 @@ int system(const char* command) {
   if (oldInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
   if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
   if (!pipeIgnoredAtStart) sigaddset(&defaults, SIGPIPE);
+  if (!sizeIgnoredAtStart) sigaddset(&defaults, SIGXFSZ);
   for (const HandedOn& h : handedOn) {
     if (h.old.sa_handler != SIG_IGN) sigaddset(&defaults, h.sig);
   }

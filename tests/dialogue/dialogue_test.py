@@ -271,6 +271,50 @@ class Faults(TempDirTest):
                 self.assertEqual(p.returncode, 0)
                 self.assertEqual(log_of(stub), ONE_START)
 
+    def test_output_past_the_file_size_limit(self):
+        # As after `ulimit -f 0`: not one byte can be written to a file.
+        # The interpreter inherits the limit, so it leaves an empty file as
+        # its mark.
+        stub = self.path("stub")
+        with open(stub, "w") as f:
+            f.write('#!/bin/sh\n: > "$0.ran"\n')
+        os.chmod(stub, 0o755)
+        no_size = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+        with open(self.path("out"), "wb") as out:
+            p = run([APSOLUTNA], b"2.5\n", env={"COMSPEC": stub}, stdout=out,
+                    preexec_fn=no_size)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(os.path.getsize(self.path("out")), 0)
+        self.assertTrue(os.path.exists(stub + ".ran"))
+
+    def test_input_left_non_blocking(self):
+        # The number arrives a while after the start, on an input that
+        # another program left non-blocking: the read waits for it.
+        def pipe():
+            reader, writer = os.pipe()
+            return reader, writer, b"-7\n"
+
+        def terminal():
+            master, slave = os.openpty()
+            return slave, master, b"-7\r"
+        for name, make in (("pipe", pipe), ("terminal", terminal)):
+            with self.subTest(stdin=name):
+                reader, writer, line = make()
+                self.addCleanup(os.close, reader)
+                self.addCleanup(os.close, writer)
+                fcntl.fcntl(reader, fcntl.F_SETFL,
+                            fcntl.fcntl(reader, fcntl.F_GETFL) | os.O_NONBLOCK)
+                stub = write_stub(self.path(name, "stub"))
+                p = subprocess.Popen([APSOLUTNA], stdin=reader, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE,
+                                     env=dict(BASE_ENV, COMSPEC=stub))
+                time.sleep(0.3)
+                os.write(writer, line)
+                out, err = p.communicate(timeout=TIMEOUT)
+                self.assertEqual(out, dialogue(NEGATIVE, b"7"))
+                self.assertEqual(p.returncode, 0)
+                self.assertEqual(log_of(stub), ONE_START)
+
     def test_interpreter_that_fails(self):
         cases = [("exits with 3", "exit 3"),
                  ("killed by a signal", "kill -KILL $$"),
@@ -327,8 +371,8 @@ class InterpreterSignals(TempDirTest):
     started with, whatever the program does while it waits."""
 
     # Those the program ignores itself or hands on to the interpreter.
-    WATCHED = {signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE, signal.SIGHUP,
-               signal.SIGTERM, signal.SIGALRM, signal.SIGTSTP}
+    WATCHED = {signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE, signal.SIGXFSZ,
+               signal.SIGHUP, signal.SIGTERM, signal.SIGALRM, signal.SIGTSTP}
 
     def interpreter_signals(self, preexec_fn=None):
         stub = write_stub(self.path("stub"),
