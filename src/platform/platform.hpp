@@ -37,8 +37,12 @@ void makeInputBlocking();
 // program was built for and in the absolute folders of PATH, never in the
 // current folder; a name with a "/" is taken as the path it is.  Each
 // candidate is checked before it is started: one that is missing, not a
-// regular file or not runnable with the program's effective ids is passed
-// over, and so is one that posix_spawn fails to start.
+// regular file or not runnable with the program's real ids is passed over,
+// and so is one that posix_spawn fails to start.
+// The interpreter runs with the real user and group ids, the rights of the
+// program's caller: a program installed setuid or setgid still honours
+// COMSPEC and PATH, which its caller sets, but gives its own rights to no
+// interpreter.
 // While waiting, SIGINT and SIGQUIT are ignored and SIGCHLD is blocked.  A
 // signal that would end the program (SIGTERM, SIGHUP and the other
 // catchable ones whose default action ends a process, but for those of its

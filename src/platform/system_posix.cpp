@@ -105,13 +105,13 @@ void addCandidates(const std::string& name, std::vector<std::string>& files) {
   }
 }
 
-// Whether `file` is a regular file that this process, with its effective
-// ids, may run.  Checked before the start, as posix_spawn may report a file
-// it cannot start either as an error or as a child that exits with 127.
+// Whether `file` is a regular file that the interpreter, which runs with
+// the program's real ids, may run: access() checks with the real ids.
+// Checked before the start, as posix_spawn may report a file it cannot
+// start either as an error or as a child that exits with 127.
 bool canRun(const std::string& file) {
   struct stat info {};
-  return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0;
+  return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0;
 }
 
 // Starts the first of `files` that can be run, with the arguments "/c" and
@@ -313,9 +313,10 @@ int system(const char* command) {
   endingSignal = 0;
   const std::vector<HandedOn> handedOn = handOnSignals(handled);
 
-  // The interpreter starts with the program's signal mask, and with default
-  // handling for each signal ignored or caught here that was not ignored at
-  // start.
+  // The interpreter starts with the caller's rights (the real user and
+  // group ids, also in a program installed setuid or setgid), with the
+  // program's signal mask, and with default handling for each signal
+  // ignored or caught here that was not ignored at start.
   sigset_t defaults;
   sigemptyset(&defaults);
   if (oldInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
@@ -329,8 +330,8 @@ int system(const char* command) {
   posix_spawnattr_init(&attr);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &oldMask);
-  posix_spawnattr_setflags(&attr,
-                           static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+  posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_RESETIDS | POSIX_SPAWN_SETSIGDEF |
+                                                     POSIX_SPAWN_SETSIGMASK));
   const pid_t pid = start(files, command, attr);
   posix_spawnattr_destroy(&attr);
   if (pid > 0) interpreter = pid;

@@ -10,6 +10,7 @@ Run one group with: dialogue_test.py <ClassName>.
 import errno
 import fcntl
 import os
+import pwd
 import resource
 import select
 import shutil
@@ -233,6 +234,80 @@ class InterpreterLookup(TempDirTest):
         self.start({"COMSPEC": "myshell", "PATH": ".:" + self.path("path1")})
         self.assertEqual(log_of(on_path), ONE_START)
         self.assertEqual(log_of(in_cwd), b"")
+
+
+def ids_of(status_text):
+    """The user and group ids (real, effective, saved, file system) from
+    /proc/<pid>/status."""
+    ids = {}
+    for line in status_text.splitlines():
+        key, _, value = line.partition(":")
+        if key in ("Uid", "Gid"):
+            ids[key] = [int(n) for n in value.split()]
+    return ids
+
+
+class InterpreterRights(unittest.TestCase):
+    """A copy installed setuid and setgid root, started by an unprivileged
+    user who names the interpreter: the interpreter has that user's rights
+    and no more."""
+
+    def setup_folder(self):
+        """A new folder in which a setuid program takes effect and that
+        nobody may reach; skips with the reasons where there is none."""
+        reasons = []
+        for base in (os.path.dirname(APSOLUTNA), tempfile.gettempdir()):
+            if os.statvfs(base).f_flag & os.ST_NOSUID:
+                reasons.append("%s is on a nosuid mount" % base)
+                continue
+            closed = [d for d in self.ancestors(base) if not os.stat(d).st_mode & 0o001]
+            if closed:
+                reasons.append("others may not search %s" % closed[0])
+                continue
+            folder = tempfile.mkdtemp(prefix="apsolutna-setuid-", dir=base)
+            self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+            os.chmod(folder, 0o755)
+            return folder
+        self.skipTest("no folder for a setuid copy: " + "; ".join(reasons))
+
+    @staticmethod
+    def ancestors(folder):
+        folder = os.path.realpath(folder)
+        while True:
+            yield folder
+            if folder == "/":
+                return
+            folder = os.path.dirname(folder)
+
+    def test_setuid_copy_gives_the_interpreter_the_callers_ids(self):
+        if os.geteuid() != 0:
+            self.skipTest("not root: a setuid-root copy cannot be made")
+        try:
+            user = pwd.getpwnam("nobody")
+        except KeyError:
+            self.skipTest("no user nobody to start the copy")
+        folder = self.setup_folder()
+        copy = os.path.join(folder, "apsolutna")
+        shutil.copy(APSOLUTNA, copy)
+        os.chown(copy, 0, 0)
+        os.chmod(copy, 0o6755)
+        # The stub writes the ids of the program waiting for it, then its
+        # own; it is a shell that keeps the effective ids it is given (-p).
+        stub = os.path.join(folder, "stub")
+        with open(stub, "w") as f:
+            f.write("#!/bin/sh -p\ncat /proc/$PPID/status\necho ---\ncat /proc/$$/status\n")
+        os.chmod(stub, 0o755)
+        p = run([copy], b"2.5\n", env={"COMSPEC": stub}, cwd="/",
+                user=user.pw_uid, group=user.pw_gid, extra_groups=[])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        text = p.stdout.decode()
+        self.assertTrue(text.startswith(dialogue(NOT_NEGATIVE, b"2.5").decode()), text)
+        program, _, interpreter = text.partition("\n---\n")
+        program, interpreter = ids_of(program), ids_of(interpreter)
+        if program["Uid"][1] != 0 or program["Gid"][1] != 0:
+            self.skipTest("the setuid and setgid bits took no effect here "
+                          "(the program ran with ids %s)" % program)
+        self.assertEqual(interpreter, {"Uid": [user.pw_uid] * 4, "Gid": [user.pw_gid] * 4})
 
 
 class Faults(TempDirTest):
