@@ -7,8 +7,10 @@ namespace platform {
 
 // Finds the folder of the running program, where system() looks for its
 // interpreter: by the system's own means where there is one (/proc on Linux,
-// the loader on macOS, sysctl on FreeBSD), else from `programName`
-// (argv[0]) when it holds a "/".  Call it once at start, before anything
+// the loader on macOS, sysctl on FreeBSD); else, on Linux, from the path the
+// program was started by, which the system passes at start (AT_EXECFN);
+// else from `programName` (argv[0]) when it holds a "/".  Links and
+// relative parts are resolved.  Call it once at start, before anything
 // changes the current folder.
 void findOwnFolder(const char* programName);
 

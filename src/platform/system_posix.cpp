@@ -14,6 +14,8 @@
 #include <mach-o/dyld.h>
 #elif defined(__FreeBSD__)
 #include <sys/sysctl.h>
+#elif defined(__linux__)
+#include <sys/auxv.h>
 #endif
 
 #include <cerrno>
@@ -63,6 +65,19 @@ std::string systemPath() {
   return sysctl(name, 4, path, &size, nullptr, 0) == 0 ? path : "";
 #else
   return "/proc/self/exe";  // a link to it, where /proc is mounted
+#endif
+}
+
+// The path the program's file was started by, as the system passed it to
+// the program at start (AT_EXECFN, Linux), or "" where it does not.  Unlike
+// argv[0], the starting program cannot set it apart from the file.
+std::string startedPath() {
+#if defined(__linux__) && defined(AT_EXECFN)
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the value is the string's address
+  const char* path = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  return path != nullptr ? path : "";
+#else
+  return {};
 #endif
 }
 
@@ -265,6 +280,7 @@ void endBy(int sig) {
 
 void findOwnFolder(const char* programName) {
   ownFolder = folderOf(systemPath());
+  if (ownFolder.empty()) ownFolder = folderOf(startedPath());
   if (ownFolder.empty() && programName != nullptr && std::strchr(programName, '/') != nullptr) {
     ownFolder = folderOf(programName);
   }

@@ -413,8 +413,15 @@ class PauseWithoutProc(TempDirTest):
     """Where the system does not tell the program its own file (no /proc),
     the name it was started by still leads to the cmd.exe beside it."""
 
-    def pauses(self, program, cwd=None):
-        p = run([WITHOUT_PROC, program], b"2.5\n", cwd=cwd)
+    def pauses(self, program, cwd=None, name=None):
+        """Runs `program` without /proc, started by the name `name` (argv[0])
+        when given, and sees it pause through the cmd.exe beside it."""
+        if name is None:
+            command = [program]
+        else:
+            command = [sys.executable, "-c", "import os, sys; os.execv(sys.argv[1], sys.argv[2:])",
+                       program, name]
+        p = run([WITHOUT_PROC] + command, b"2.5\n", cwd=cwd)
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(p.stdout, dialogue(NOT_NEGATIVE, b"2.5") + PAUSE_PROMPT + b"\n")
 
@@ -428,6 +435,21 @@ class PauseWithoutProc(TempDirTest):
         for label, program, cwd in cases:
             with self.subTest(started_as=label):
                 self.pauses(program, cwd)
+
+    def test_started_by_another_name(self):
+        # Where the system passes the path the program was started by, a
+        # name that says otherwise does not mislead it: not a bare name, nor
+        # one that leads to another cmd.exe.
+        decoy = write_stub(self.path("decoy", "cmd.exe"))
+        folder, name = os.path.split(APSOLUTNA)
+        cases = [("bare name", APSOLUTNA, None, name),
+                 ("another folder", APSOLUTNA, None, self.path("decoy", name)),
+                 ("relative path, another folder", os.path.join(".", name), folder,
+                  os.path.join(os.path.relpath(self.dir, folder), "decoy", name))]
+        for label, program, cwd, argv0 in cases:
+            with self.subTest(started_as=label):
+                self.pauses(program, cwd, argv0)
+        self.assertEqual(log_of(decoy), b"")
 
 
 def signal_sets(status_text):
