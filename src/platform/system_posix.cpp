@@ -167,19 +167,16 @@ volatile std::sig_atomic_t interpreter = 0;
 volatile std::sig_atomic_t endingSignal = 0;
 
 // The catchable signals whose default action ends the process, but for
-// those that report the program's own faults and those it ignores itself.
+// those that report a fault of the program's own (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGEMT, SIGSTKFLT), the keyboard's
+// SIGINT and SIGQUIT, and SIGPIPE and SIGXFSZ, which the program ignores.
 std::vector<int> endingSignals() {
   std::vector<int> signals = {SIGHUP,  SIGTERM,   SIGALRM, SIGUSR1,
                               SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 #if defined(__linux__)
+  // Elsewhere their default action is to ignore them, where they exist.
   signals.push_back(SIGIO);  // also named SIGPOLL
   signals.push_back(SIGPWR);
-#endif
-#if defined(SIGSTKFLT)
-  signals.push_back(SIGSTKFLT);
-#endif
-#if defined(SIGEMT)
-  signals.push_back(SIGEMT);
 #endif
 #if defined(SIGRTMIN)
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
