@@ -236,7 +236,13 @@ std::vector<HandedOn> handOnSignals(const sigset_t& handled) {
   std::vector<HandedOn> replaced;
   for (const int sig : signals) {
     struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, nullptr, &old) != 0) continue;
+    if (old.sa_handler == SIG_IGN) {
+      // Ignored again, for the interpreter to inherit: under qemu-user the
+      // system holds the emulator's own handler behind an ignored signal.
+      sigaction(sig, &old, nullptr);
+      continue;
+    }
     struct sigaction action {};
     action.sa_handler = sig == SIGTSTP ? stopWithInterpreter : handOn;
     action.sa_mask = handled;

@@ -305,8 +305,10 @@ class InterpreterRights(unittest.TestCase):
         program, _, interpreter = text.partition("\n---\n")
         program, interpreter = ids_of(program), ids_of(interpreter)
         if program["Uid"][1] != 0 or program["Gid"][1] != 0:
-            self.skipTest("the setuid and setgid bits took no effect here "
-                          "(the program ran with ids %s)" % program)
+            # As under qemu-user through binfmt_misc without its C flag, or
+            # with no_new_privs set.
+            self.skipTest("the setuid and setgid bits of %s took no effect: it ran with "
+                          "uids %s and gids %s" % (copy, program["Uid"], program["Gid"]))
         self.assertEqual(interpreter, {"Uid": [user.pw_uid] * 4, "Gid": [user.pw_gid] * 4})
 
 
