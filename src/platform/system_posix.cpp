@@ -364,7 +364,8 @@ int system(const char* command) {
   int result = -1;
   if (pid > 0) {
     siginfo_t info{};
-    while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 &&
+           errno == EINTR) {
     }
     sigprocmask(SIG_BLOCK, &held, nullptr);
     interpreter = 0;
