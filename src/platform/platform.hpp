@@ -31,8 +31,14 @@ void ignoreBrokenPipe();
 // candidate is checked before it is started: one that is missing, not a
 // regular file or not runnable with the program's effective ids is passed
 // over, and so is one that posix_spawn fails to start.
-// While waiting, SIGINT and SIGQUIT are ignored and SIGCHLD is blocked; the
-// interpreter starts with the signal handling the program was started with.
+// While waiting, SIGINT and SIGQUIT are ignored and SIGCHLD is blocked.  A
+// signal that would end the program (SIGTERM, SIGHUP and the other
+// catchable ones whose default action ends a process, but for those of its
+// own faults) is sent on to the interpreter; once the interpreter has
+// ended, the program ends by that signal.  SIGTSTP stops the interpreter
+// and then the program, and SIGCONT continues both.  A signal the program
+// was started ignoring stays ignored.  The interpreter starts with the
+// signal handling and mask the program was started with.
 // An interpreter ended by signal N gives 128 + N.
 int system(const char* command);
 

@@ -17,6 +17,7 @@
 #endif
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,122 @@ int exitCode(int status) {
   return -1;
 }
 
+// While the interpreter runs: its process id, or 0 when there is none that
+// a signal may be sent to, and the first signal that would have ended the
+// program.  The signal handlers read and set them.
+volatile std::sig_atomic_t interpreter = 0;
+volatile std::sig_atomic_t endingSignal = 0;
+
+// The catchable signals whose default action ends the process, but for
+// those that report the program's own faults and those it ignores itself.
+std::vector<int> endingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGTERM,   SIGALRM, SIGUSR1,
+                              SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+#if defined(__linux__)
+  signals.push_back(SIGIO);  // also named SIGPOLL
+  signals.push_back(SIGPWR);
+#endif
+#if defined(SIGSTKFLT)
+  signals.push_back(SIGSTKFLT);
+#endif
+#if defined(SIGEMT)
+  signals.push_back(SIGEMT);
+#endif
+#if defined(SIGRTMIN)
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+#endif
+  return signals;
+}
+
+// Hands a signal that would end the program on to the interpreter, and
+// keeps it for the program's own end once the interpreter has ended.
+void handOn(int sig) {
+  const int saved = errno;
+  if (endingSignal == 0) endingSignal = sig;
+  if (interpreter > 0) kill(interpreter, sig);
+  errno = saved;
+}
+
+// Stops the interpreter, then the program by the default action of SIGTSTP,
+// as a shell stops a job; continued, the program takes SIGTSTP up again.
+void stopWithInterpreter(int /*sig*/) {
+  const int saved = errno;
+  if (interpreter > 0) kill(interpreter, SIGTSTP);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction mine {};
+  sigaction(SIGTSTP, &stop, &mine);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // returns once continued
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &mine, nullptr);
+  errno = saved;
+}
+
+// Continues the interpreter with the program.
+void continueInterpreter(int /*sig*/) {
+  const int saved = errno;
+  if (interpreter > 0) kill(interpreter, SIGCONT);
+  errno = saved;
+}
+
+// A signal's handling while the interpreter runs, and what it was before.
+struct HandedOn {
+  int sig;
+  struct sigaction old;
+};
+
+// Sets the handlers that hand signals on to the interpreter: for each
+// ending signal and SIGTSTP that the program was not started ignoring, and
+// for SIGCONT.  Returns what they replaced.  Each handler runs with all of
+// them blocked.
+std::vector<HandedOn> handOnSignals(const sigset_t& handled) {
+  std::vector<int> signals = endingSignals();
+  signals.push_back(SIGTSTP);
+  std::vector<HandedOn> replaced;
+  for (const int sig : signals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = sig == SIGTSTP ? stopWithInterpreter : handOn;
+    action.sa_mask = handled;
+    if (sigaction(sig, &action, nullptr) == 0) replaced.push_back({sig, old});
+  }
+  struct sigaction action {};
+  action.sa_handler = continueInterpreter;
+  action.sa_mask = handled;
+  struct sigaction old {};
+  if (sigaction(SIGCONT, &action, &old) == 0) replaced.push_back({SIGCONT, old});
+  return replaced;
+}
+
+// The signals that handOnSignals may take.
+sigset_t handedOnSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : endingSignals()) sigaddset(&set, sig);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  return set;
+}
+
+// Ends the program by `sig`, as its default action does.
+void endBy(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+}
+
 }  // namespace
 
 void findOwnFolder(const char* programName) {
@@ -174,19 +291,28 @@ int system(const char* command) {
   struct sigaction oldQuit {};
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
-  sigset_t childSignal;
-  sigemptyset(&childSignal);
-  sigaddset(&childSignal, SIGCHLD);
+
+  // Signals that would end or stop the program go to the interpreter first.
+  // They are held until its process id is known, and SIGCHLD throughout.
+  const sigset_t handled = handedOnSet();
+  sigset_t held = handled;
+  sigaddset(&held, SIGCHLD);
   sigset_t oldMask;
-  sigprocmask(SIG_BLOCK, &childSignal, &oldMask);
+  sigprocmask(SIG_BLOCK, &held, &oldMask);
+  endingSignal = 0;
+  const std::vector<HandedOn> handedOn = handOnSignals(handled);
 
   // The interpreter starts with the program's signal mask, and with default
-  // handling for each signal ignored here that was not ignored at start.
+  // handling for each signal ignored or caught here that was not ignored at
+  // start.
   sigset_t defaults;
   sigemptyset(&defaults);
   if (oldInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
   if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
   if (!pipeIgnoredAtStart) sigaddset(&defaults, SIGPIPE);
+  for (const HandedOn& h : handedOn) {
+    if (h.old.sa_handler != SIG_IGN) sigaddset(&defaults, h.sig);
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -195,10 +321,21 @@ int system(const char* command) {
                            static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
   const pid_t pid = start(files, command, attr);
   posix_spawnattr_destroy(&attr);
+  if (pid > 0) interpreter = pid;
+  sigset_t waiting = oldMask;
+  sigaddset(&waiting, SIGCHLD);
+  sigprocmask(SIG_SETMASK, &waiting, nullptr);
 
-  // Wait for it, through any interrupted wait.
+  // Wait for its end, through any interrupted wait.  It is collected only
+  // with the handlers held, so that they never send to a process id that
+  // another process may have taken since.
   int result = -1;
   if (pid > 0) {
+    siginfo_t info{};
+    while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
+    }
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+    interpreter = 0;
     int status = 0;
     pid_t done = -1;
     do {
@@ -207,8 +344,11 @@ int system(const char* command) {
     if (done == pid) result = exitCode(status);
   }
 
+  for (const HandedOn& h : handedOn) sigaction(h.sig, &h.old, nullptr);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
+  // A signal that would have ended the program ends it now.
+  if (endingSignal != 0) endBy(endingSignal);
   sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   return result;
 }

@@ -326,7 +326,9 @@ class InterpreterSignals(TempDirTest):
     """The interpreter starts with the signal handling the program was
     started with, whatever the program does while it waits."""
 
-    WATCHED = {signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE}
+    # Those the program ignores itself or hands on to the interpreter.
+    WATCHED = {signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE, signal.SIGHUP,
+               signal.SIGTERM, signal.SIGALRM, signal.SIGTSTP}
 
     def interpreter_signals(self, preexec_fn=None):
         stub = write_stub(self.path("stub"),
@@ -340,7 +342,8 @@ class InterpreterSignals(TempDirTest):
     def test_default_handling_in_the_interpreter(self):
         sets = self.interpreter_signals()
         self.assertEqual(sets["SigIgn"] & self.WATCHED, set())
-        self.assertNotIn(signal.SIGCHLD, sets["SigBlk"])
+        self.assertEqual(sets["SigBlk"] & (self.WATCHED | {signal.SIGCHLD, signal.SIGCONT}),
+                         set())
 
     def test_signals_ignored_by_the_caller_stay_ignored(self):
         def ignore():
@@ -348,6 +351,88 @@ class InterpreterSignals(TempDirTest):
                 signal.signal(s, signal.SIG_IGN)
         sets = self.interpreter_signals(ignore)
         self.assertEqual(sets["SigIgn"] & self.WATCHED, self.WATCHED)
+
+
+def process_state(pid):
+    """The state letter of process `pid` (S sleeping, T stopped, ...), or
+    None when there is no such process."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
+def await_true(test, what, check):
+    """Waits up to TIMEOUT for `check()` to hold; fails naming `what`."""
+    deadline = time.monotonic() + TIMEOUT
+    while not check():
+        if time.monotonic() > deadline:
+            test.fail("waited in vain for " + what)
+        time.sleep(0.01)
+
+
+class PauseUnderSignals(TempDirTest):
+    """Signals to the program while its interpreter waits: the interpreter
+    gets them first, and the program ends or stops with it."""
+
+    ENDING = (signal.SIGTERM, signal.SIGHUP)
+    # The stub notes each of these, then takes a while to end.
+    WAITING = "".join(
+        "trap 'echo %s >> \"$0.got\"; kill $!; sleep 0.3; echo ended >> \"$0.got\"; exit 0' %s\n"
+        % (s.name, s.name[3:]) for s in ENDING) + (
+        'echo $$ > "$0.new" && mv "$0.new" "$0.pid"\n'
+        "sleep 30 & wait\n")
+
+    def start(self):
+        """The program in a process group of its own, as a shell starts a
+        job, with the stub waiting; returns the program and the stub's pid."""
+        stub = write_stub(self.path("stub"), self.WAITING)
+
+        def job():
+            os.setpgid(0, 0)
+            for s in self.ENDING + (signal.SIGTSTP, signal.SIGCONT):
+                signal.signal(s, signal.SIG_DFL)
+        p = subprocess.Popen([APSOLUTNA], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=dict(BASE_ENV, COMSPEC=stub), preexec_fn=job)
+        self.addCleanup(self.end, p)
+        await_true(self, "the stub to start", lambda: os.path.exists(stub + ".pid"))
+        with open(stub + ".pid") as f:
+            return p, stub, int(f.read())
+
+    def end(self, p):
+        if p.poll() is None:
+            os.killpg(p.pid, signal.SIGKILL)
+        p.communicate(timeout=TIMEOUT)
+
+    def test_ending_signal_goes_to_the_interpreter_first(self):
+        for sig in self.ENDING:
+            with self.subTest(signal=sig.name):
+                p, stub, interpreter = self.start()
+                os.kill(p.pid, sig)
+                out, err = p.communicate(timeout=TIMEOUT)
+                self.assertEqual(p.returncode, -sig)
+                self.assertEqual(out, dialogue(NOT_NEGATIVE, b"0"))
+                self.assertEqual(err, b"")
+                # The stub was sent the signal and had ended before the program did.
+                with open(stub + ".got") as f:
+                    self.assertEqual(f.read(), sig.name + "\nended\n")
+                self.assertIsNone(process_state(interpreter))
+                os.remove(stub + ".pid")
+                os.remove(stub + ".got")
+
+    def test_stop_and_continue_take_the_interpreter_along(self):
+        p, stub, interpreter = self.start()
+        both = lambda state: lambda: (process_state(p.pid) == state
+                                      and process_state(interpreter) == state)
+        os.kill(p.pid, signal.SIGTSTP)
+        await_true(self, "both to stop", both("T"))
+        os.kill(p.pid, signal.SIGCONT)
+        await_true(self, "both to wait again", both("S"))
+        os.kill(p.pid, signal.SIGTERM)
+        p.communicate(timeout=TIMEOUT)
+        self.assertEqual(p.returncode, -signal.SIGTERM)
 
 
 class PauseWithoutTerminal(TempDirTest):
@@ -624,16 +709,6 @@ def shell_line(terminal):
             pass
     os.close(fd)
     return line
-
-
-def process_state(pid):
-    """The state letter of process `pid` (Z for a zombie, T when stopped,
-    S when waiting), or None when it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except OSError:
-        return None
 
 
 def seconds_until(condition):
