@@ -359,7 +359,7 @@ def process_state(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
             return f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):  # gone before or while read
         return None
 
 
@@ -795,10 +795,12 @@ class StandInShell(PseudoTerminal):
         return found[0]
 
     def end(self):
-        for pid in [self.program] + self.interpreters:
-            if process_state(pid) not in (None, "Z"):
-                os.kill(pid, signal.SIGKILL)
-        os.kill(self.pid, signal.SIGKILL)
+        for pid in [self.program] + self.interpreters + [self.pid]:
+            if not gone(pid):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
         os.waitpid(self.pid, 0)
 
 
@@ -816,15 +818,17 @@ class PauseInAJob(unittest.TestCase):
     shell: the pause never outlives the program nor leaves the terminal out
     of line mode, and a key is one key."""
 
-    # Who gets which signal at the pause, and the program's end.
+    # Who gets which signal at the pause, the program's end, and what the
+    # screen shows after the pause's prompt.  SIGTERM and SIGHUP end the
+    # pause with its line end.
     CASES = [
-        ("program", signal.SIGTERM, "killed by SIGTERM"),
-        ("program", signal.SIGHUP, "killed by SIGHUP"),
-        ("program", signal.SIGKILL, "killed by SIGKILL"),
-        ("interpreter", signal.SIGTERM, "exit 0"),
-        ("interpreter", signal.SIGALRM, "exit 0"),
-        ("interpreter", signal.SIGPIPE, "exit 0"),  # its output's reader gone
-        ("program", signal.SIGTSTP, "stopped"),  # then continued
+        ("program", signal.SIGTERM, "killed by SIGTERM", b"\r\n"),
+        ("program", signal.SIGHUP, "killed by SIGHUP", b"\r\n"),
+        ("program", signal.SIGKILL, "killed by SIGKILL", b""),
+        ("interpreter", signal.SIGTERM, "exit 0", b"\r\n"),
+        ("interpreter", signal.SIGALRM, "exit 0", b""),
+        ("interpreter", signal.SIGPIPE, "exit 0", b""),  # its output's reader gone
+        ("program", signal.SIGTSTP, "stopped", b""),  # then continued
     ]
 
     def at_the_pause(self, shell):
@@ -834,11 +838,12 @@ class PauseInAJob(unittest.TestCase):
         shell.read_until(PAUSE_PROMPT)
         return shell.interpreter()
 
-    def assert_shell_has_the_terminal(self, shell):
+    def assert_shell_has_the_terminal(self, shell, screen):
+        self.assertEqual(shell.rest(), screen)
         self.assertEqual(termios.tcgetattr(shell.slave), shell.settings)
         self.assertEqual(shell.line(), b"echo one\n")
 
-    def run_case(self, target, sig, ended):
+    def run_case(self, target, sig, ended, screen):
         if sig == signal.SIGPIPE:
             # The output a pipe whose reader leaves after the question:
             # the interpreter's prompt is the first write nobody reads.
@@ -851,6 +856,7 @@ class PauseInAJob(unittest.TestCase):
             shell.type(b"2.5\r")
             self.assertEqual(shell.status(), ended)
             took = time.monotonic() - start  # the program waited for it
+            shell.read_until(b"2.5\r\n")
         else:
             shell = StandInShell(self)
             interpreter = self.at_the_pause(shell)
@@ -863,20 +869,21 @@ class PauseInAJob(unittest.TestCase):
             self.assertEqual(shell.status(), ended)
         self.assertIsNotNone(took, "the interpreter is still there")
         self.assertLess(took, 1.0)
-        self.assert_shell_has_the_terminal(shell)
+        self.assert_shell_has_the_terminal(shell, screen)
         if sig == signal.SIGTSTP:
             os.write(shell.commands, b"fg\n")
             took = seconds_until(lambda: process_state(interpreter) == "S" and raw(shell.slave))
             self.assertIsNotNone(took, "the interpreter does not wait again")
             self.assertLess(took, 1.0)
+            shell.read_until(b"echo one\r\n")  # echoed while stopped
             shell.type(b"x")
             self.assertEqual(shell.status(), "exit 0")
-            self.assert_shell_has_the_terminal(shell)
+            self.assert_shell_has_the_terminal(shell, b"\r\n")
 
     def test_signals_at_the_pause(self):
-        for target, sig, ended in self.CASES:
+        for target, sig, ended, screen in self.CASES:
             with self.subTest(target=target, signal=sig.name):
-                self.run_case(target, sig, ended)
+                self.run_case(target, sig, ended, screen)
 
     def test_arrow_key_held(self):
         # One press ends the pause; the presses after it are the shell's.
