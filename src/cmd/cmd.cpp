@@ -77,18 +77,21 @@ void makeBlocking() {
   if (flags != -1 && (flags & O_NONBLOCK) != 0) fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-// Puts the terminal's settings back, when it is ours.  SIGTTOU is blocked
-// meanwhile: from a background process group the change would stop this
-// process otherwise.
+// Ignores SIGTTOU and returns how it was handled.  From a background
+// process group, setting the terminal (or writing to it, with TOSTOP) would
+// stop this process otherwise.  Ignored, not blocked: that holds under a
+// user-mode emulator too, which may block a signal for its guest alone.
+struct sigaction ignoreTtou() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old {};
+  sigaction(SIGTTOU, &ignore, &old);
+  return old;
+}
+
+// Puts the terminal's settings back, when it is ours (SIGTTOU ignored).
 void restoreTerminal() {
-  if (terminalOurs == 0) return;
-  sigset_t ttou;
-  sigset_t old;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &old);
-  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (terminalOurs != 0) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
 }
 
 // Gives the terminal back for good, with no signal in between.
@@ -97,8 +100,10 @@ void endKeyInput() {
   sigset_t old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
+  const struct sigaction ttou = ignoreTtou();
   restoreTerminal();
   terminalOurs = 0;
+  sigaction(SIGTTOU, &ttou, nullptr);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -124,6 +129,7 @@ void actByDefault(int number) {
 }
 
 extern "C" void onEnd(int number) {
+  ignoreTtou();
   restoreTerminal();
   if (number == SIGTERM || number == SIGHUP) writeAll(STDOUT_FILENO, "\n", 1);
   actByDefault(number);
@@ -131,7 +137,9 @@ extern "C" void onEnd(int number) {
 
 extern "C" void onStop(int number) {
   const int savedErrno = errno;
+  const struct sigaction ttou = ignoreTtou();
   restoreTerminal();
+  sigaction(SIGTTOU, &ttou, nullptr);
   actByDefault(number);  // stopped here until continued
   catchSignal(number, onStop);
   errno = savedErrno;
@@ -209,7 +217,8 @@ bool waitForInput(int ms) {
     fd_set in;
     FD_ZERO(&in);
     FD_SET(STDIN_FILENO, &in);
-    timeval wait{0, slice * 1000};
+    timeval wait{};
+    wait.tv_usec = static_cast<suseconds_t>(slice) * 1000;
     const int ready = select(STDIN_FILENO + 1, &in, nullptr, nullptr, &wait);
     if (getppid() != parent) {
       endKeyInput();
