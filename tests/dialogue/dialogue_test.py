@@ -448,6 +448,24 @@ class PauseWithoutTerminal(TempDirTest):
         self.assertEqual(p.stdout, PAUSE_PROMPT + b"\n")
         self.assertEqual(p.returncode, 0)
 
+    def test_pause_ends_with_the_process_that_started_it(self):
+        # Its input still open, the pause does not outlive its parent.
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, writer)
+        out_reader, out_writer = os.pipe()
+        self.addCleanup(os.close, out_reader)
+        parent = subprocess.Popen(["/bin/sh", "-c", '"$0" /c PAUSE; exit 0', CMD],
+                                  stdin=reader, stdout=out_writer)
+        self.addCleanup(parent.wait)
+        os.close(reader)
+        os.close(out_writer)
+        read_until(self, out_reader, PAUSE_PROMPT)
+        interpreter = children_of(parent.pid)[0]
+        parent.kill()
+        took = seconds_until(lambda: gone(interpreter))
+        self.assertIsNotNone(took, "the pause outlives its parent")
+        self.assertLess(took, 1.0)
+
     def test_pause_at_end_of_input(self):
         for word in ("PAUSE", "pause", "PaUsE"):
             for switch in ("/c", "/C"):
