@@ -6,8 +6,11 @@
 #include "platform/platform.hpp"
 
 int main(int /*argc*/, char** argv, char** /*envp*/) {
-  // A closed or broken output is a write error, never the program's end.
-  platform::ignoreBrokenPipe();
+  // A closed or broken output, or one past the file-size limit, is a write
+  // error, never the program's end.
+  platform::ignoreWriteSignals();
+  // An input that another program left non-blocking waits again.
+  platform::makeInputBlocking();
   // The pause's interpreter stands beside the program: its folder is found
   // before anything can change the current one.
   platform::findOwnFolder(argv[0]);

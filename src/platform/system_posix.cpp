@@ -14,6 +14,8 @@
 #include <mach-o/dyld.h>
 #elif defined(__FreeBSD__)
 #include <sys/sysctl.h>
+#elif defined(__linux__)
+#include <sys/auxv.h>
 #endif
 
 #include <cerrno>
@@ -39,9 +41,11 @@ extern char** environ;
 namespace platform {
 namespace {
 
-// Whether the program was started with SIGPIPE ignored; the interpreter
-// gets the handling the program was started with, not the program's own.
+// Whether the program was started with SIGPIPE and SIGXFSZ ignored; the
+// interpreter gets the handling the program was started with, not the
+// program's own.
 bool pipeIgnoredAtStart = false;
+bool sizeIgnoredAtStart = false;
 
 // The folder of the running program with its trailing "/", or "" when it
 // is not known; set once at start.
@@ -61,6 +65,19 @@ std::string systemPath() {
   return sysctl(name, 4, path, &size, nullptr, 0) == 0 ? path : "";
 #else
   return "/proc/self/exe";  // a link to it, where /proc is mounted
+#endif
+}
+
+// The path the program's file was started by, as the system passed it to
+// the program at start (AT_EXECFN, Linux), or "" where it does not.  Unlike
+// argv[0], the starting program cannot set it apart from the file.
+std::string startedPath() {
+#if defined(__linux__) && defined(AT_EXECFN)
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the value is the string's address
+  const char* path = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  return path != nullptr ? path : "";
+#else
+  return {};
 #endif
 }
 
@@ -103,13 +120,13 @@ void addCandidates(const std::string& name, std::vector<std::string>& files) {
   }
 }
 
-// Whether `file` is a regular file that this process, with its effective
-// ids, may run.  Checked before the start, as posix_spawn may report a file
-// it cannot start either as an error or as a child that exits with 127.
+// Whether `file` is a regular file that the interpreter, which runs with
+// the program's real ids, may run: access() checks with the real ids.
+// Checked before the start, as posix_spawn may report a file it cannot
+// start either as an error or as a child that exits with 127.
 bool canRun(const std::string& file) {
   struct stat info {};
-  return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0;
+  return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0;
 }
 
 // Starts the first of `files` that can be run, with the arguments "/c" and
@@ -150,19 +167,16 @@ volatile std::sig_atomic_t interpreter = 0;
 volatile std::sig_atomic_t endingSignal = 0;
 
 // The catchable signals whose default action ends the process, but for
-// those that report the program's own faults and those it ignores itself.
+// those that report a fault of the program's own (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGEMT, SIGSTKFLT), the keyboard's
+// SIGINT and SIGQUIT, and SIGPIPE and SIGXFSZ, which the program ignores.
 std::vector<int> endingSignals() {
   std::vector<int> signals = {SIGHUP,  SIGTERM,   SIGALRM, SIGUSR1,
                               SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 #if defined(__linux__)
+  // Elsewhere their default action is to ignore them, where they exist.
   signals.push_back(SIGIO);  // also named SIGPOLL
   signals.push_back(SIGPWR);
-#endif
-#if defined(SIGSTKFLT)
-  signals.push_back(SIGSTKFLT);
-#endif
-#if defined(SIGEMT)
-  signals.push_back(SIGEMT);
 #endif
 #if defined(SIGRTMIN)
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
@@ -263,16 +277,26 @@ void endBy(int sig) {
 
 void findOwnFolder(const char* programName) {
   ownFolder = folderOf(systemPath());
+  if (ownFolder.empty()) ownFolder = folderOf(startedPath());
   if (ownFolder.empty() && programName != nullptr && std::strchr(programName, '/') != nullptr) {
     ownFolder = folderOf(programName);
   }
 }
 
-void ignoreBrokenPipe() {
+void ignoreWriteSignals() {
   const struct sigaction ignore = ignoring();
   struct sigaction old {};
   sigaction(SIGPIPE, &ignore, &old);
   pipeIgnoredAtStart = old.sa_handler == SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  sizeIgnoredAtStart = old.sa_handler == SIG_IGN;
+}
+
+void makeInputBlocking() {
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags != -1 && (flags & O_NONBLOCK) != 0) {
+    fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
+  }
 }
 
 int system(const char* command) {
@@ -302,14 +326,16 @@ int system(const char* command) {
   endingSignal = 0;
   const std::vector<HandedOn> handedOn = handOnSignals(handled);
 
-  // The interpreter starts with the program's signal mask, and with default
-  // handling for each signal ignored or caught here that was not ignored at
-  // start.
+  // The interpreter starts with the caller's rights (the real user and
+  // group ids, also in a program installed setuid or setgid), with the
+  // program's signal mask, and with default handling for each signal
+  // ignored or caught here that was not ignored at start.
   sigset_t defaults;
   sigemptyset(&defaults);
   if (oldInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
   if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
   if (!pipeIgnoredAtStart) sigaddset(&defaults, SIGPIPE);
+  if (!sizeIgnoredAtStart) sigaddset(&defaults, SIGXFSZ);
   for (const HandedOn& h : handedOn) {
     if (h.old.sa_handler != SIG_IGN) sigaddset(&defaults, h.sig);
   }
@@ -317,8 +343,8 @@ int system(const char* command) {
   posix_spawnattr_init(&attr);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &oldMask);
-  posix_spawnattr_setflags(&attr,
-                           static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+  posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_RESETIDS | POSIX_SPAWN_SETSIGDEF |
+                                                     POSIX_SPAWN_SETSIGMASK));
   const pid_t pid = start(files, command, attr);
   posix_spawnattr_destroy(&attr);
   if (pid > 0) interpreter = pid;

@@ -9,8 +9,12 @@ namespace platform {
 // std::system finds the interpreter itself.
 void findOwnFolder(const char* /*programName*/) {}
 
-// A write to a closed pipe is an ordinary write error here already.
-void ignoreBrokenPipe() {}
+// A write to a closed pipe or past a size limit is an ordinary write error
+// here already.
+void ignoreWriteSignals() {}
+
+// Console and pipe reads here wait already.
+void makeInputBlocking() {}
 
 int system(const char* command) {
   std::cout.flush();

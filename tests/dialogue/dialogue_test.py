@@ -10,6 +10,7 @@ Run one group with: dialogue_test.py <ClassName>.
 import errno
 import fcntl
 import os
+import pwd
 import resource
 import select
 import shutil
@@ -235,6 +236,80 @@ class InterpreterLookup(TempDirTest):
         self.assertEqual(log_of(in_cwd), b"")
 
 
+def ids_of(status_text):
+    """The user and group ids (real, effective, saved, file system) from
+    /proc/<pid>/status."""
+    ids = {}
+    for line in status_text.splitlines():
+        key, _, value = line.partition(":")
+        if key in ("Uid", "Gid"):
+            ids[key] = [int(n) for n in value.split()]
+    return ids
+
+
+class InterpreterRights(unittest.TestCase):
+    """A copy installed setuid and setgid root, started by an unprivileged
+    user who names the interpreter: the interpreter has that user's rights
+    and no more."""
+
+    def setup_folder(self):
+        """A new folder in which a setuid program takes effect and that
+        nobody may reach; skips with the reasons where there is none."""
+        reasons = []
+        for base in (os.path.dirname(APSOLUTNA), tempfile.gettempdir()):
+            if os.statvfs(base).f_flag & os.ST_NOSUID:
+                reasons.append("%s is on a nosuid mount" % base)
+                continue
+            closed = [d for d in self.ancestors(base) if not os.stat(d).st_mode & 0o001]
+            if closed:
+                reasons.append("others may not search %s" % closed[0])
+                continue
+            folder = tempfile.mkdtemp(prefix="apsolutna-setuid-", dir=base)
+            self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+            os.chmod(folder, 0o755)
+            return folder
+        self.skipTest("no folder for a setuid copy: " + "; ".join(reasons))
+
+    @staticmethod
+    def ancestors(folder):
+        folder = os.path.realpath(folder)
+        while True:
+            yield folder
+            if folder == "/":
+                return
+            folder = os.path.dirname(folder)
+
+    def test_setuid_copy_gives_the_interpreter_the_callers_ids(self):
+        if os.geteuid() != 0:
+            self.skipTest("not root: a setuid-root copy cannot be made")
+        try:
+            user = pwd.getpwnam("nobody")
+        except KeyError:
+            self.skipTest("no user nobody to start the copy")
+        folder = self.setup_folder()
+        copy = os.path.join(folder, "apsolutna")
+        shutil.copy(APSOLUTNA, copy)
+        os.chown(copy, 0, 0)
+        os.chmod(copy, 0o6755)
+        # The stub writes the ids of the program waiting for it, then its
+        # own; it is a shell that keeps the effective ids it is given (-p).
+        stub = os.path.join(folder, "stub")
+        with open(stub, "w") as f:
+            f.write("#!/bin/sh -p\ncat /proc/$PPID/status\necho ---\ncat /proc/$$/status\n")
+        os.chmod(stub, 0o755)
+        p = run([copy], b"2.5\n", env={"COMSPEC": stub}, cwd="/",
+                user=user.pw_uid, group=user.pw_gid, extra_groups=[])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        text = p.stdout.decode()
+        self.assertTrue(text.startswith(dialogue(NOT_NEGATIVE, b"2.5").decode()), text)
+        program, _, interpreter = text.partition("\n---\n")
+        program, interpreter = ids_of(program), ids_of(interpreter)
+        if program["Uid"][1] != 0 or program["Gid"][1] != 0:
+            self.skipTest("the setuid and setgid bits took no effect here "
+                          "(the program ran with ids %s)" % program)
+        self.assertEqual(interpreter, {"Uid": [user.pw_uid] * 4, "Gid": [user.pw_gid] * 4})
+
+
 class Faults(TempDirTest):
     """Broken output, unreadable input and failing interpreters: the
     dialogue goes on and the exit status is 0."""
@@ -271,6 +346,50 @@ class Faults(TempDirTest):
                 self.assertEqual(p.returncode, 0)
                 self.assertEqual(log_of(stub), ONE_START)
 
+    def test_output_past_the_file_size_limit(self):
+        # As after `ulimit -f 0`: not one byte can be written to a file.
+        # The interpreter inherits the limit, so it leaves an empty file as
+        # its mark.
+        stub = self.path("stub")
+        with open(stub, "w") as f:
+            f.write('#!/bin/sh\n: > "$0.ran"\n')
+        os.chmod(stub, 0o755)
+        no_size = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+        with open(self.path("out"), "wb") as out:
+            p = run([APSOLUTNA], b"2.5\n", env={"COMSPEC": stub}, stdout=out,
+                    preexec_fn=no_size)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(os.path.getsize(self.path("out")), 0)
+        self.assertTrue(os.path.exists(stub + ".ran"))
+
+    def test_input_left_non_blocking(self):
+        # The number arrives a while after the start, on an input that
+        # another program left non-blocking: the read waits for it.
+        def pipe():
+            reader, writer = os.pipe()
+            return reader, writer, b"-7\n"
+
+        def terminal():
+            master, slave = os.openpty()
+            return slave, master, b"-7\r"
+        for name, make in (("pipe", pipe), ("terminal", terminal)):
+            with self.subTest(stdin=name):
+                reader, writer, line = make()
+                self.addCleanup(os.close, reader)
+                self.addCleanup(os.close, writer)
+                fcntl.fcntl(reader, fcntl.F_SETFL,
+                            fcntl.fcntl(reader, fcntl.F_GETFL) | os.O_NONBLOCK)
+                stub = write_stub(self.path(name, "stub"))
+                p = subprocess.Popen([APSOLUTNA], stdin=reader, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE,
+                                     env=dict(BASE_ENV, COMSPEC=stub))
+                time.sleep(0.3)
+                os.write(writer, line)
+                out, err = p.communicate(timeout=TIMEOUT)
+                self.assertEqual(out, dialogue(NEGATIVE, b"7"))
+                self.assertEqual(p.returncode, 0)
+                self.assertEqual(log_of(stub), ONE_START)
+
     def test_interpreter_that_fails(self):
         cases = [("exits with 3", "exit 3"),
                  ("killed by a signal", "kill -KILL $$"),
@@ -294,8 +413,15 @@ class PauseWithoutProc(TempDirTest):
     """Where the system does not tell the program its own file (no /proc),
     the name it was started by still leads to the cmd.exe beside it."""
 
-    def pauses(self, program, cwd=None):
-        p = run([WITHOUT_PROC, program], b"2.5\n", cwd=cwd)
+    def pauses(self, program, cwd=None, name=None):
+        """Runs `program` without /proc, started by the name `name` (argv[0])
+        when given, and sees it pause through the cmd.exe beside it."""
+        if name is None:
+            command = [program]
+        else:
+            command = [sys.executable, "-c", "import os, sys; os.execv(sys.argv[1], sys.argv[2:])",
+                       program, name]
+        p = run([WITHOUT_PROC] + command, b"2.5\n", cwd=cwd)
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(p.stdout, dialogue(NOT_NEGATIVE, b"2.5") + PAUSE_PROMPT + b"\n")
 
@@ -309,6 +435,21 @@ class PauseWithoutProc(TempDirTest):
         for label, program, cwd in cases:
             with self.subTest(started_as=label):
                 self.pauses(program, cwd)
+
+    def test_started_by_another_name(self):
+        # Where the system passes the path the program was started by, a
+        # name that says otherwise does not mislead it: not a bare name, nor
+        # one that leads to another cmd.exe.
+        decoy = write_stub(self.path("decoy", "cmd.exe"))
+        folder, name = os.path.split(APSOLUTNA)
+        cases = [("bare name", APSOLUTNA, None, name),
+                 ("another folder", APSOLUTNA, None, self.path("decoy", name)),
+                 ("relative path, another folder", os.path.join(".", name), folder,
+                  os.path.join(os.path.relpath(self.dir, folder), "decoy", name))]
+        for label, program, cwd, argv0 in cases:
+            with self.subTest(started_as=label):
+                self.pauses(program, cwd, argv0)
+        self.assertEqual(log_of(decoy), b"")
 
 
 def signal_sets(status_text):
@@ -327,8 +468,8 @@ class InterpreterSignals(TempDirTest):
     started with, whatever the program does while it waits."""
 
     # Those the program ignores itself or hands on to the interpreter.
-    WATCHED = {signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE, signal.SIGHUP,
-               signal.SIGTERM, signal.SIGALRM, signal.SIGTSTP}
+    WATCHED = {signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE, signal.SIGXFSZ,
+               signal.SIGHUP, signal.SIGTERM, signal.SIGALRM, signal.SIGTSTP}
 
     def interpreter_signals(self, preexec_fn=None):
         stub = write_stub(self.path("stub"),
@@ -377,12 +518,14 @@ class PauseUnderSignals(TempDirTest):
     gets them first, and the program ends or stops with it."""
 
     ENDING = (signal.SIGTERM, signal.SIGHUP)
-    # The stub notes each of these, then takes a while to end.
+    # The stub notes each of these, then takes a while to end.  It waits in
+    # short sleeps, after each of which the shell runs its traps: a child
+    # left in the background could miss the signal and hold the output open.
     WAITING = "".join(
-        "trap 'echo %s >> \"$0.got\"; kill $!; sleep 0.3; echo ended >> \"$0.got\"; exit 0' %s\n"
+        "trap 'echo %s >> \"$0.got\"; sleep 0.3; echo ended >> \"$0.got\"; exit 0' %s\n"
         % (s.name, s.name[3:]) for s in ENDING) + (
         'echo $$ > "$0.new" && mv "$0.new" "$0.pid"\n'
-        "sleep 30 & wait\n")
+        "while :; do sleep 0.1; done\n")
 
     def start(self):
         """The program in a process group of its own, as a shell starts a

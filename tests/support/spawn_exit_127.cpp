@@ -18,9 +18,13 @@ extern "C" int __wrap_posix_spawn(pid_t* pid, const char* path,
   const pid_t child = fork();
   if (child == -1) return errno;
   if (child == 0) {
-    // The attributes the program sets: default handling, then the mask.
+    // The attributes the program sets: the real ids, default handling,
+    // then the mask.
     short flags = 0;
     if (attr != nullptr) posix_spawnattr_getflags(attr, &flags);
+    if ((flags & POSIX_SPAWN_RESETIDS) != 0 && (setegid(getgid()) != 0 || seteuid(getuid()) != 0)) {
+      _exit(127);
+    }
     sigset_t set;
     if ((flags & POSIX_SPAWN_SETSIGDEF) != 0 && posix_spawnattr_getsigdefault(attr, &set) == 0) {
       for (int s = 1; s < NSIG; ++s) {
