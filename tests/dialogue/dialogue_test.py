@@ -900,8 +900,9 @@ class StandInShell(PseudoTerminal):
     session leader itself, the program's end would hang up its whole
     process group, interpreter and all.)"""
 
-    def __init__(self, test, stdout=None):
+    def __init__(self, test, stdout=None, blocking=True):
         super().__init__(test)
+        os.set_blocking(self.slave, blocking)  # the job's input shares it
         commands, self.commands = os.pipe()
         self.reports, reports = os.pipe()
         self.pid = os.fork()
@@ -1059,6 +1060,22 @@ class PauseInAJob(unittest.TestCase):
                 self.assertEqual(shell.status(), "exit 0")
                 self.assertEqual(termios.tcgetattr(shell.slave), shell.settings)
                 self.assertEqual(shell.line(), arrow * 4 + b"echo one\n")
+
+    def test_non_blocking_terminal(self):
+        # Left non-blocking by some other program, the terminal still makes
+        # both the question and the pause wait.
+        shell = StandInShell(self, blocking=False)
+        shell.read_until(PROMPT)
+        time.sleep(0.3)
+        self.assertEqual(shell.rest(), b"")
+        shell.type(b"-7\r")
+        self.assertEqual(shell.read_until(PAUSE_PROMPT),
+                         on_screen(b"-7", NEGATIVE, b"7")[len(PROMPT):])
+        time.sleep(0.3)
+        self.assertEqual(shell.rest(), b"")
+        shell.type(b"x")
+        self.assertEqual(shell.status(), "exit 0")
+        self.assert_shell_has_the_terminal(shell, b"\r\n")
 
     def test_non_blocking_input_still_waits(self):
         # Left non-blocking by some other program, the input is made
