@@ -528,7 +528,7 @@ def process_state(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
             return f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):  # gone before or while read
         return None
 
 
@@ -619,6 +619,24 @@ class PauseWithoutTerminal(TempDirTest):
         self.assertEqual(p.stdout, PAUSE_PROMPT + b"\n")
         self.assertEqual(p.returncode, 0)
 
+    def test_pause_ends_with_the_process_that_started_it(self):
+        # Its input still open, the pause does not outlive its parent.
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, writer)
+        out_reader, out_writer = os.pipe()
+        self.addCleanup(os.close, out_reader)
+        parent = subprocess.Popen(["/bin/sh", "-c", '"$0" /c PAUSE; exit 0', CMD],
+                                  stdin=reader, stdout=out_writer)
+        self.addCleanup(parent.wait)
+        os.close(reader)
+        os.close(out_writer)
+        read_until(self, out_reader, PAUSE_PROMPT)
+        interpreter = children_of(parent.pid)[0]
+        parent.kill()
+        took = seconds_until(lambda: gone(interpreter))
+        self.assertIsNotNone(took, "the pause outlives its parent")
+        self.assertLess(took, 1.0)
+
     def test_pause_at_end_of_input(self):
         for word in ("PAUSE", "pause", "PaUsE"):
             for switch in ("/c", "/C"):
@@ -660,8 +678,21 @@ def children_of(pid):
     return found
 
 
-class Terminal:
-    """apsolutna on a pseudo-terminal of its own, as at a console."""
+def read_until(test, fd, wanted):
+    """What `fd` gives up to and with `wanted`; fails after TIMEOUT."""
+    data = b""
+    deadline = time.monotonic() + TIMEOUT
+    while not data.endswith(wanted):
+        left = deadline - time.monotonic()
+        ready, _, _ = select.select([fd], [], [], max(left, 0))
+        if not ready:
+            test.fail("waited for %r, got %r" % (wanted, data))
+        data += os.read(fd, 1)
+    return data
+
+
+class PseudoTerminal:
+    """A pseudo-terminal: the test types at it and reads its screen."""
 
     def __init__(self, test):
         self.test = test
@@ -670,31 +701,9 @@ class Terminal:
         test.addCleanup(os.close, self.slave)
         self.settings = termios.tcgetattr(self.slave)
 
-        def own_terminal():
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-            no_core_dumps()
-        self.proc = subprocess.Popen(
-            [APSOLUTNA], stdin=self.slave, stdout=self.slave,
-            stderr=self.slave, env=BASE_ENV, start_new_session=True,
-            preexec_fn=own_terminal)
-        test.addCleanup(self.end)
-
-    def end(self):
-        if self.proc.poll() is None:
-            os.killpg(self.proc.pid, signal.SIGKILL)
-            self.proc.wait(TIMEOUT)
-
     def read_until(self, wanted):
         """Screen output up to and with `wanted`; fails after TIMEOUT."""
-        data = b""
-        deadline = time.monotonic() + TIMEOUT
-        while not data.endswith(wanted):
-            left = deadline - time.monotonic()
-            ready, _, _ = select.select([self.master], [], [], max(left, 0))
-            if not ready:
-                self.test.fail("waited for %r, screen shows %r" % (wanted, data))
-            data += os.read(self.master, 1)
-        return data
+        return read_until(self.test, self.master, wanted)
 
     def rest(self):
         """Whatever the screen got that has not been read yet."""
@@ -710,6 +719,27 @@ class Terminal:
 
     def type(self, keys):
         os.write(self.master, keys)
+
+
+class Terminal(PseudoTerminal):
+    """apsolutna on a pseudo-terminal of its own, as at a console."""
+
+    def __init__(self, test):
+        super().__init__(test)
+
+        def own_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            no_core_dumps()
+        self.proc = subprocess.Popen(
+            [APSOLUTNA], stdin=self.slave, stdout=self.slave,
+            stderr=self.slave, env=BASE_ENV, start_new_session=True,
+            preexec_fn=own_terminal)
+        test.addCleanup(self.end)
+
+    def end(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(TIMEOUT)
 
     def waiting(self, seconds):
         """Whether the program is still running, with no new output, after
@@ -801,6 +831,300 @@ class PauseAtTerminal(unittest.TestCase):
                 os.kill(t.interpreter(), sig)
                 self.assertEqual(t.proc.wait(TIMEOUT), 0)
                 self.assertEqual(termios.tcgetattr(t.slave), t.settings)
+
+
+JOB_SIGNALS = (signal.SIGTTOU, signal.SIGTTIN, signal.SIGTSTP, signal.SIGINT, signal.SIGQUIT)
+
+
+def stand_in_shell(terminal, stdout, commands, reports):
+    """The stand-in shell, in a forked process: leads the session of
+    `terminal` as an interactive shell does, runs apsolutna (its output to
+    `stdout`, or the terminal when None) as a job in front, waits for it and
+    takes the terminal back.  Reports on `reports`, a line each: "pid N"
+    once the job runs, "status S" (as from waitpid) when it ends or stops,
+    then "line HEX" with the line the shell reads next.  A stopped job is
+    continued, in front again, on the command "fg"."""
+    os.setsid()
+    fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
+    for s in JOB_SIGNALS:
+        signal.signal(s, signal.SIG_IGN)
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.setpgid(0, 0)
+            os.tcsetpgrp(terminal, os.getpid())
+            # The job starts with the default handling, SIGPIPE too (which
+            # Python ignores).
+            for s in JOB_SIGNALS + (signal.SIGPIPE, signal.SIGXFSZ):
+                signal.signal(s, signal.SIG_DFL)
+            os.dup2(terminal, 0)
+            os.dup2(terminal if stdout is None else stdout, 1)
+            os.dup2(terminal, 2)
+            no_core_dumps()
+            os.execve(APSOLUTNA, [APSOLUTNA], BASE_ENV)
+        finally:
+            os._exit(127)
+    try:
+        os.setpgid(pid, pid)  # both, as shells do: whichever comes first
+    except OSError:
+        pass
+    os.tcsetpgrp(terminal, pid)
+    os.write(reports, b"pid %d\n" % pid)
+    while True:
+        _, status = os.waitpid(pid, os.WUNTRACED)
+        os.tcsetpgrp(terminal, os.getpgrp())
+        os.write(reports, b"status %d\n" % status)
+        os.write(reports, b"line %s\n" % shell_line(terminal).hex().encode())
+        if not os.WIFSTOPPED(status):
+            return
+        if os.read(commands, 3) != b"fg\n":
+            return
+        os.tcsetpgrp(terminal, pid)
+        os.kill(pid, signal.SIGCONT)
+
+
+def shell_line(terminal):
+    """The next line typed at `terminal`, as the shell reads it.  Read
+    without blocking, through a file description of its own: the
+    interpreter, if still there, may take the bytes first."""
+    fd = os.open(os.ttyname(terminal), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    line = b""
+    deadline = time.monotonic() + TIMEOUT
+    while not line.endswith(b"\n") and time.monotonic() < deadline:
+        select.select([fd], [], [], 0.1)
+        try:
+            line += os.read(fd, 256)
+        except BlockingIOError:
+            pass
+    os.close(fd)
+    return line
+
+
+def seconds_until(condition):
+    """How long it took until `condition()` held, or None when it did not
+    within TIMEOUT."""
+    start = time.monotonic()
+    while not condition():
+        if time.monotonic() - start > TIMEOUT:
+            return None
+        time.sleep(0.005)
+    return time.monotonic() - start
+
+
+def how_it_ended(status):
+    """A waitpid status in words."""
+    if os.WIFSTOPPED(status):
+        return "stopped"
+    if os.WIFSIGNALED(status):
+        return "killed by " + signal.Signals(os.WTERMSIG(status)).name
+    return "exit %d" % os.WEXITSTATUS(status)
+
+
+class StandInShell(PseudoTerminal):
+    """apsolutna as an interactive shell runs it: a stand-in shell leads the
+    session of a pseudo-terminal, runs the program as a job in front of its
+    own and takes the terminal back when it ends.  The test types at the
+    terminal and watches its screen, as the user would.  (Run as the
+    session leader itself, the program's end would hang up its whole
+    process group, interpreter and all.)"""
+
+    def __init__(self, test, stdout=None, blocking=True):
+        super().__init__(test)
+        os.set_blocking(self.slave, blocking)  # the job's input shares it
+        commands, self.commands = os.pipe()
+        self.reports, reports = os.pipe()
+        self.pid = os.fork()
+        if self.pid == 0:
+            code = 70
+            try:
+                # Only its own files: a pipe's reader left open here would
+                # keep the pipe from breaking.
+                keep = {0, 1, 2, self.slave, stdout, commands, reports}
+                for fd in map(int, os.listdir("/proc/self/fd")):
+                    if fd not in keep:
+                        try:
+                            os.close(fd)
+                        except OSError:
+                            pass
+                stand_in_shell(self.slave, stdout, commands, reports)
+                code = 0
+            except BaseException:
+                import traceback
+                traceback.print_exc()
+            finally:
+                os._exit(code)
+        for fd in (commands, reports):
+            os.close(fd)
+        test.addCleanup(os.close, self.commands)
+        test.addCleanup(os.close, self.reports)
+        test.addCleanup(self.end)
+        self.program = int(self.report("pid"))
+        self.interpreters = []
+
+    def report(self, kind):
+        """The next report of the shell, which must be of `kind`."""
+        line = read_until(self.test, self.reports, b"\n").decode()
+        self.test.assertEqual(line.split()[0], kind, line)
+        return line.split()[1] if len(line.split()) > 1 else ""
+
+    def status(self):
+        return how_it_ended(int(self.report("status")))
+
+    def line(self):
+        """Types a line and returns what the shell read."""
+        self.type(b"echo one\r")
+        return bytes.fromhex(self.report("line"))
+
+    def interpreter(self):
+        """The program's interpreter, once it runs."""
+        found = []
+        seconds_until(lambda: found.extend(children_of(self.program)) or found)
+        if not found:
+            self.test.fail("no interpreter was started")
+        self.interpreters.append(found[0])
+        return found[0]
+
+    def end(self):
+        for pid in [self.program] + self.interpreters + [self.pid]:
+            if not gone(pid):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        os.waitpid(self.pid, 0)
+
+
+def gone(pid):
+    return process_state(pid) in (None, "Z")
+
+
+def raw(terminal):
+    """Whether the terminal is out of line mode, as for the pause."""
+    return termios.tcgetattr(terminal)[3] & (termios.ICANON | termios.ECHO) == 0
+
+
+class PauseInAJob(unittest.TestCase):
+    """The real cmd.exe with the program run as a job by an interactive
+    shell: the pause never outlives the program nor leaves the terminal out
+    of line mode, and a key is one key."""
+
+    # Who gets which signal at the pause, the program's end, and what the
+    # screen shows after the pause's prompt.  SIGTERM and SIGHUP end the
+    # pause with its line end.
+    CASES = [
+        ("program", signal.SIGTERM, "killed by SIGTERM", b"\r\n"),
+        ("program", signal.SIGHUP, "killed by SIGHUP", b"\r\n"),
+        ("program", signal.SIGKILL, "killed by SIGKILL", b""),
+        ("interpreter", signal.SIGTERM, "exit 0", b"\r\n"),
+        ("interpreter", signal.SIGALRM, "exit 0", b""),
+        ("interpreter", signal.SIGPIPE, "exit 0", b""),  # its output's reader gone
+        ("program", signal.SIGTSTP, "stopped", b""),  # then continued
+    ]
+
+    def at_the_pause(self, shell):
+        """Answers the program's question and waits for the pause."""
+        shell.read_until(PROMPT)
+        shell.type(b"2.5\r")
+        shell.read_until(PAUSE_PROMPT)
+        return shell.interpreter()
+
+    def assert_shell_has_the_terminal(self, shell, screen):
+        self.assertEqual(shell.rest(), screen)
+        self.assertEqual(termios.tcgetattr(shell.slave), shell.settings)
+        self.assertEqual(shell.line(), b"echo one\n")
+
+    def run_case(self, target, sig, ended, screen):
+        if sig == signal.SIGPIPE:
+            # The output a pipe whose reader leaves after the question:
+            # the interpreter's prompt is the first write nobody reads.
+            reader, writer = os.pipe()
+            shell = StandInShell(self, stdout=writer)
+            os.close(writer)
+            read_until(self, reader, PROMPT)
+            os.close(reader)
+            start = time.monotonic()
+            shell.type(b"2.5\r")
+            self.assertEqual(shell.status(), ended)
+            took = time.monotonic() - start  # the program waited for it
+            shell.read_until(b"2.5\r\n")
+        else:
+            shell = StandInShell(self)
+            interpreter = self.at_the_pause(shell)
+            start = time.monotonic()
+            os.kill(shell.program if target == "program" else interpreter, sig)
+            if sig == signal.SIGTSTP:
+                took = seconds_until(lambda: process_state(interpreter) == "T")
+            else:
+                took = seconds_until(lambda: gone(interpreter))
+            self.assertEqual(shell.status(), ended)
+        self.assertIsNotNone(took, "the interpreter is still there")
+        self.assertLess(took, 1.0)
+        self.assert_shell_has_the_terminal(shell, screen)
+        if sig == signal.SIGTSTP:
+            os.write(shell.commands, b"fg\n")
+            took = seconds_until(lambda: process_state(interpreter) == "S" and raw(shell.slave))
+            self.assertIsNotNone(took, "the interpreter does not wait again")
+            self.assertLess(took, 1.0)
+            shell.read_until(b"echo one\r\n")  # echoed while stopped
+            shell.type(b"x")
+            self.assertEqual(shell.status(), "exit 0")
+            self.assert_shell_has_the_terminal(shell, b"\r\n")
+
+    def test_signals_at_the_pause(self):
+        for target, sig, ended, screen in self.CASES:
+            with self.subTest(target=target, signal=sig.name):
+                self.run_case(target, sig, ended, screen)
+
+    def test_arrow_key_held(self):
+        # One press ends the pause; the presses after it are the shell's.
+        arrow = b"\x1b[A"
+        for apart in (0, 0.03):
+            with self.subTest(seconds_apart=apart):
+                shell = StandInShell(self)
+                self.at_the_pause(shell)
+                for _ in range(5):
+                    shell.type(arrow)
+                    time.sleep(apart)
+                self.assertEqual(shell.status(), "exit 0")
+                self.assertEqual(termios.tcgetattr(shell.slave), shell.settings)
+                self.assertEqual(shell.line(), arrow * 4 + b"echo one\n")
+
+    def test_non_blocking_terminal(self):
+        # Left non-blocking by some other program, the terminal still makes
+        # both the question and the pause wait.
+        shell = StandInShell(self, blocking=False)
+        shell.read_until(PROMPT)
+        time.sleep(0.3)
+        self.assertEqual(shell.rest(), b"")
+        shell.type(b"-7\r")
+        self.assertEqual(shell.read_until(PAUSE_PROMPT),
+                         on_screen(b"-7", NEGATIVE, b"7")[len(PROMPT):])
+        time.sleep(0.3)
+        self.assertEqual(shell.rest(), b"")
+        shell.type(b"x")
+        self.assertEqual(shell.status(), "exit 0")
+        self.assert_shell_has_the_terminal(shell, b"\r\n")
+
+    def test_non_blocking_input_still_waits(self):
+        # Left non-blocking by some other program, the input is made
+        # blocking: the pause waits for its key all the same.
+        t = PseudoTerminal(self)
+        pipe_reader, pipe_writer = os.pipe()
+        self.addCleanup(os.close, pipe_reader)
+        self.addCleanup(os.close, pipe_writer)
+        for name, given, keys in (("terminal", t.slave, t.master),
+                                  ("pipe", pipe_reader, pipe_writer)):
+            with self.subTest(stdin=name):
+                os.set_blocking(given, False)
+                p = subprocess.Popen([CMD, "/c", "PAUSE"], stdin=given, stdout=t.slave,
+                                     start_new_session=True)
+                self.addCleanup(p.kill)
+                t.read_until(PAUSE_PROMPT)
+                time.sleep(0.3)
+                self.assertIsNone(p.poll(), "the pause did not wait")
+                os.write(keys, b"x")
+                self.assertEqual(p.wait(TIMEOUT), 0)
+                self.assertTrue(os.get_blocking(given))
 
 
 def groups():
