@@ -1,12 +1,10 @@
 # Cross-build for Linux on another processor, with clang and Debian's cross
-# libraries (libstdc++-12-dev-<arch>-cross and binutils-<triple>):
+# libraries (libstdc++-<GCC major>-dev-<arch>-cross and binutils-<triple>):
 #   cmake -S . -B build/arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
 #         -DAPSOLUTNA_TARGET=aarch64-linux-gnu
-# Any triple that clang and the cross libraries know will do; CI builds
-# x86_64-linux-gnu and i686-linux-gnu (with this machine's own libraries and
-# g++-multilib's), aarch64-linux-gnu, arm-linux-gnueabihf,
-# powerpc64le-linux-gnu, s390x-linux-gnu, mips64el-linux-gnuabi64 and
-# riscv64-linux-gnu.
+# Any triple that clang and the cross libraries know will do; CI builds the
+# cross targets of tools/targets.tsv (x86-64 and 32-bit x86 with this
+# machine's own libraries and g++-multilib's).
 set(APSOLUTNA_TARGET "$ENV{APSOLUTNA_TARGET}" CACHE STRING
     "Target triple of the cross-build, such as aarch64-linux-gnu")
 if(NOT APSOLUTNA_TARGET)
@@ -18,12 +16,14 @@ set(ENV{APSOLUTNA_TARGET} "${APSOLUTNA_TARGET}")
 set(CMAKE_SYSTEM_NAME Linux)
 string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${APSOLUTNA_TARGET}")
 
-# clang 19 unless another clang is named (-DCMAKE_CXX_COMPILER=clang++-16).
+# The clang of tools/versions.env unless another clang is named
+# (-DCMAKE_CXX_COMPILER=clang++-16).
+include(${CMAKE_CURRENT_LIST_DIR}/versions.cmake)
 if(NOT CMAKE_C_COMPILER)
-  set(CMAKE_C_COMPILER clang-19)
+  set(CMAKE_C_COMPILER clang-${APSOLUTNA_LLVM_MAJOR})
 endif()
 if(NOT CMAKE_CXX_COMPILER)
-  set(CMAKE_CXX_COMPILER clang++-19)
+  set(CMAKE_CXX_COMPILER clang++-${APSOLUTNA_LLVM_MAJOR})
 endif()
 set(CMAKE_C_COMPILER_TARGET ${APSOLUTNA_TARGET})
 set(CMAKE_CXX_COMPILER_TARGET ${APSOLUTNA_TARGET})

@@ -1,9 +1,10 @@
-# Build with zig 0.11 as the C and C++ compiler (zig cc, zig c++), with zig's
-# own C and C++ libraries, for a Linux or macOS target that zig names:
+# Build with zig (the version of tools/versions.env) as the C and C++
+# compiler (zig cc, zig c++), with zig's own C and C++ libraries, for a Linux
+# or macOS target that zig names:
 #   cmake -S . -B build/musl -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake \
 #         -DAPSOLUTNA_ZIG_TARGET=x86_64-linux-musl
 # zig is taken from PATH unless named with -DAPSOLUTNA_ZIG=<path to zig>.
-# CI builds x86_64-linux-musl, x86_64-macos and aarch64-macos.  zig links
+# CI builds the zig targets of tools/targets.tsv.  zig links
 # programs for musl statically: they need nothing of the target system but
 # its kernel.  ZIG_GLOBAL_CACHE_DIR and ZIG_LOCAL_CACHE_DIR, where set at
 # configure time, hold for the build as well.
@@ -12,12 +13,13 @@ set(APSOLUTNA_ZIG_TARGET "$ENV{APSOLUTNA_ZIG_TARGET}" CACHE STRING
 if(NOT APSOLUTNA_ZIG_TARGET)
   message(FATAL_ERROR "Name the target: -DAPSOLUTNA_ZIG_TARGET=<target>, such as x86_64-linux-musl")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/versions.cmake)
 if(NOT APSOLUTNA_ZIG AND DEFINED ENV{APSOLUTNA_ZIG})
-  set(APSOLUTNA_ZIG "$ENV{APSOLUTNA_ZIG}" CACHE FILEPATH "The zig 0.11 program" FORCE)
+  set(APSOLUTNA_ZIG "$ENV{APSOLUTNA_ZIG}" CACHE FILEPATH "The zig ${APSOLUTNA_ZIG_VERSION} program" FORCE)
 endif()
-find_program(APSOLUTNA_ZIG zig DOC "The zig 0.11 program")
+find_program(APSOLUTNA_ZIG zig DOC "The zig ${APSOLUTNA_ZIG_VERSION} program")
 if(NOT APSOLUTNA_ZIG OR NOT EXISTS "${APSOLUTNA_ZIG}")
-  message(FATAL_ERROR "zig was not found: put zig 0.11 on PATH or name it with -DAPSOLUTNA_ZIG=<path to zig>")
+  message(FATAL_ERROR "zig was not found: put zig ${APSOLUTNA_ZIG_VERSION} on PATH or name it with -DAPSOLUTNA_ZIG=<path to zig>")
 endif()
 # The checks that configure compiles in projects of their own see both too.
 set(ENV{APSOLUTNA_ZIG_TARGET} "${APSOLUTNA_ZIG_TARGET}")
