@@ -55,11 +55,11 @@ check_conversion() {
   fi
 }
 
-# The command that makes the downloads: the first indented line of the
-# README's Downloads section.
+# The command that makes the downloads: the first indented line under the
+# heading "Making the downloads" of doc/downloads.md.
 downloads_command() {
-  awk '/^## /{on = ($0 == "## Downloads"); next}
-       on && /^    [^ ]/{sub(/^    /, ""); print; exit}' README.md
+  awk '/^#+ /{on = ($0 ~ /^#+ Making the downloads$/); next}
+       on && /^    [^ ]/{sub(/^    /, ""); print; exit}' doc/downloads.md
 }
 
 # register_qemu TARGET...: lets the kernel hand the programs of those Linux
