@@ -122,7 +122,7 @@ def main(path, version):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(description="Checks a built Windows executable.")
     parser.add_argument("--version", required=True,
-                        help="the project's version, as 1.0.0, that the program must carry")
+                        help="the project's version, as MAJOR.MINOR.PATCH, that the program must carry")
     parser.add_argument("program", help="the .exe file")
     args = parser.parse_args()
     if not re.fullmatch(r"\d+(\.\d+){0,3}", args.version):

@@ -1,8 +1,8 @@
 # shellcheck shell=bash
-# Sourced by the CI steps that run what the README shows.
+# Sourced by the CI steps that run what the documents show.
 # downloads_command: the command that makes the downloads, the first
-# indented line of the README's Downloads section.
+# indented line under the heading "Making the downloads" of doc/downloads.md.
 downloads_command() {
-  awk '/^## /{on = ($0 == "## Downloads"); next}
-       on && /^    [^ ]/{sub(/^    /, ""); print; exit}' README.md
+  awk '/^#+ /{on = ($0 ~ /^#+ Making the downloads$/); next}
+       on && /^    [^ ]/{sub(/^    /, ""); print; exit}' doc/downloads.md
 }

@@ -45,7 +45,7 @@ def relocated(build, _source, work, wrapper=()):
     moved = os.path.join(work, "moved")
     shutil.move(os.path.join(work, "prefix"), moved)
     for part in ("bin/apsolutna", "libexec/apsolutna/cmd.exe",
-                 "share/man/man1/apsolutna.1.gz", "share/doc/apsolutna/README.md"):
+                 "share/man/man1/apsolutna.1.gz", "share/doc/apsolutna/copyright"):
         if not os.path.exists(os.path.join(moved, part)):
             sys.exit(f"not installed: {part}")
     env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
