@@ -532,13 +532,21 @@ def process_state(pid):
         return None
 
 
+def seconds_until(condition):
+    """How long it took until `condition()` held, or None when it did not
+    within TIMEOUT."""
+    start = time.monotonic()
+    while not condition():
+        if time.monotonic() - start > TIMEOUT:
+            return None
+        time.sleep(0.005)
+    return time.monotonic() - start
+
+
 def await_true(test, what, check):
     """Waits up to TIMEOUT for `check()` to hold; fails naming `what`."""
-    deadline = time.monotonic() + TIMEOUT
-    while not check():
-        if time.monotonic() > deadline:
-            test.fail("waited in vain for " + what)
-        time.sleep(0.01)
+    if seconds_until(check) is None:
+        test.fail("waited in vain for " + what)
 
 
 class PauseUnderSignals(TempDirTest):
@@ -898,17 +906,6 @@ def shell_line(terminal):
             pass
     os.close(fd)
     return line
-
-
-def seconds_until(condition):
-    """How long it took until `condition()` held, or None when it did not
-    within TIMEOUT."""
-    start = time.monotonic()
-    while not condition():
-        if time.monotonic() - start > TIMEOUT:
-            return None
-        time.sleep(0.005)
-    return time.monotonic() - start
 
 
 def how_it_ended(status):
