@@ -33,7 +33,6 @@ endif()
 
 # A build that makes the .deb (the package preset) stops at configure when a
 # tool of a right one is missing; cpack checks the same again.
-option(APSOLUTNA_DEB "This build makes the .deb: check its tools at configure" OFF)
 if(APSOLUTNA_DEB AND CPACK_GENERATOR STREQUAL "DEB")
   include(${CMAKE_CURRENT_LIST_DIR}/deb_tools.cmake)
 endif()

@@ -73,19 +73,37 @@ std::string rest(std::istream& in) {
   return {std::istreambuf_iterator<char>(in.rdbuf()), {}};
 }
 
-void checkOn(std::istream& in, const ReadCase& c, const char* buffer) {
+// What a read should leave: the value stored (or the target unchanged), the
+// characters left unread (not counted where empty) and the state flags.
+struct Outcome {
+  std::optional<double> value;
+  std::optional<std::size_t> left;
+  State state;
+};
+
+// Reads a number from in into a target that holds kSentinel and checks what
+// the read leaves against want; left() counts the characters left unread and
+// what names the case in a failure.
+template <class Left>
+void verify(std::istream& in, Left left, const Outcome& want, const std::string& what) {
   double target = fromBits(kSentinel);
   numtext::readNumber(in, target);
   const State state = in.rdstate();
-  const std::size_t taken = c.input.size() - rest(in).size();
 
-  const std::uint64_t want = c.value ? toBits(*c.value) : kSentinel;
+  const std::uint64_t wantBits = want.value ? toBits(*want.value) : kSentinel;
+  EXPECT_EQ(toBits(target), wantBits)
+      << what << ": stored " << describe(toBits(target)) << ", want " << describe(wantBits);
+  if (want.left) {
+    EXPECT_EQ(left(), *want.left) << what << ": characters left unread";
+  }
+  EXPECT_EQ(state, want.state) << what << ": state (eof 2, fail 4)";
+}
+
+void checkOn(std::istream& in, const ReadCase& c, const char* buffer) {
   const std::size_t wantTaken = c.taken == kAll ? c.input.size() : c.taken;
-  EXPECT_EQ(toBits(target), want) << buffer << " input \"" << shown(c.input) << "\": stored "
-                                  << describe(toBits(target)) << ", want " << describe(want);
-  EXPECT_EQ(taken, wantTaken) << buffer << " input \"" << shown(c.input) << "\": characters taken";
-  EXPECT_EQ(state, c.state) << buffer << " input \"" << shown(c.input)
-                            << "\": state (eof 2, fail 4)";
+  verify(
+      in, [&in] { return rest(in).size(); }, {c.value, c.input.size() - wantTaken, c.state},
+      std::string(buffer) + " input \"" + shown(c.input) + "\"");
 }
 
 void check(std::initializer_list<ReadCase> cases) {
@@ -344,12 +362,9 @@ TEST(ReadNumber, LongFields) {
   for (const LongCase& c : cases) {
     LongBuf buf(c.head, c.fill, kLong, c.tail);
     std::istream in(&buf);
-    double target = fromBits(kSentinel);
-    numtext::readNumber(in, target);
-    const std::uint64_t want = c.value ? toBits(*c.value) : kSentinel;
-    EXPECT_EQ(toBits(target), want) << c.head << c.fill << "..." << c.tail << ": stored "
-                                    << describe(toBits(target)) << ", want " << describe(want);
-    EXPECT_EQ(in.rdstate(), c.state) << c.head << c.fill << "..." << c.tail;
+    verify(
+        in, [&buf] { return buf.left(); }, {c.value, std::nullopt, c.state},
+        c.head + std::string(1, c.fill) + "..." + c.tail);
   }
 }
 
@@ -378,13 +393,8 @@ TEST_P(HugeFields, ReadToTheirEnd) {
   const HugeCase& c = GetParam();
   LongBuf buf(c.head, c.fill, kHuge, c.tail);
   std::istream in(&buf);
-  double target = fromBits(kSentinel);
-  numtext::readNumber(in, target);
-  const std::uint64_t want = c.value ? toBits(*c.value) : kSentinel;
-  EXPECT_EQ(toBits(target), want) << c.what << ": stored " << describe(toBits(target)) << ", want "
-                                  << describe(want);
-  EXPECT_EQ(buf.left(), c.untaken) << c.what << ": characters left unread";
-  EXPECT_EQ(in.rdstate(), c.state) << c.what << ": state (eof 2, fail 4)";
+  verify(
+      in, [&buf] { return buf.left(); }, {c.value, c.untaken, c.state}, c.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -81,8 +81,8 @@ std::string formatNumber(double value);
 // exact short route leaves: the C++ library's or fast_float, with its
 // version.  Both give the same bits; the name tells a build which one it has.
 //
-//   libstdc++ 12          -> "std::from_chars"
-//   libc++ 19             -> "fast_float 3.9.0"
+//   the C++ library's from_chars   -> "std::from_chars"
+//   fast_float of version X.Y.Z    -> "fast_float X.Y.Z"
 const char* conversionName();
 
 }  // namespace numtext
