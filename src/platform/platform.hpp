@@ -60,12 +60,12 @@ enum class Then { more, exit };
 // SIGXFSZ included.
 // An interpreter ended by signal N gives 128 + N.
 // Afterwards the signal handling is the program's again.  With `then` as
-// Then::exit the call is the caller's last act, and what it needs no more
-// is left as the wait set it, to save the start-up the system calls: the
-// handlers set where a signal's action was the default stay, and from the
-// return on they act as the default does (a signal that would end the
-// program ends it, SIGTSTP stops it, SIGCONT continues it), but that a
-// call under way when SIGCONT arrives may fail with EINTR.
+// Then::exit the call is the caller's last act, and the system calls that
+// would put back what it needs no more are saved: the handlers set where a
+// signal's action was the default stay, and from the return on act as the
+// default does (a signal that would end the program ends it, SIGTSTP stops
+// it, SIGCONT continues it), but that a call under way when SIGCONT arrives
+// may fail with EINTR.
 int system(const char* command, Then then = Then::more);
 
 }  // namespace platform

@@ -257,10 +257,10 @@ std::vector<HandedOn> handOnSignals(const sigset_t& handled) {
     struct sigaction old {};
     if (sigaction(sig, &action, &old) != 0) continue;
     if (old.sa_handler == SIG_IGN && sig != SIGCONT) {
-      // Ignored again, as it was, for the interpreter to inherit; held
-      // meanwhile, and an ignored signal is discarded.  Set from what the
-      // call returned: under qemu-user the system holds the emulator's own
-      // handler behind an ignored signal.
+      // Ignored again, as it was, for the interpreter to inherit.  Held
+      // meanwhile, it reached no handler, and set ignored, it is discarded.
+      // Set from what the call returned: under qemu-user the system holds
+      // the emulator's own handler behind an ignored signal.
       sigaction(sig, &old, nullptr);
       continue;
     }
