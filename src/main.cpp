@@ -35,6 +35,6 @@ int main(int /*argc*/, char** argv, char** /*envp*/) {
     std::cout << "Apsolutna vrijednost broja= " << numtext::formatNumber(dBroj * -1.0) << std::endl;
   }
   std::cout << "Program napravio: Tevro Lindal" << std::endl;
-  platform::system("PAUSE");
+  platform::system("PAUSE", platform::Then::exit);
   return 0;
 }

@@ -27,6 +27,10 @@ void ignoreWriteSignals();
 // is read.
 void makeInputBlocking();
 
+// What the caller does once system() returns: more work, or nothing but
+// its exit.
+enum class Then { more, exit };
+
 // Hands `command` to the command interpreter, waits until it ends and
 // returns its exit code, or -1 when no interpreter could be started.
 // Standard output is flushed first.
@@ -55,7 +59,14 @@ void makeInputBlocking();
 // signal handling and mask the program was started with, SIGPIPE and
 // SIGXFSZ included.
 // An interpreter ended by signal N gives 128 + N.
-int system(const char* command);
+// Afterwards the signal handling is the program's again.  With `then` as
+// Then::exit the call is the caller's last act, and the system calls that
+// would put back what it needs no more are saved: the handlers set where a
+// signal's action was the default stay, and from the return on act as the
+// default does (a signal that would end the program ends it, SIGTSTP stops
+// it, SIGCONT continues it), but that a call under way when SIGCONT arrives
+// may fail with EINTR.
+int system(const char* command, Then then = Then::more);
 
 }  // namespace platform
 

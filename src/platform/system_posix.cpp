@@ -184,12 +184,23 @@ std::vector<int> endingSignals() {
   return signals;
 }
 
+// Whether the handlers stay in place after the last pause, where they act
+// as the default actions do.
+volatile std::sig_atomic_t handlersLeft = 0;
+
+void endBy(int sig);
+
 // Hands a signal that would end the program on to the interpreter, and
-// keeps it for the program's own end once the interpreter has ended.
+// keeps it for the program's own end once the interpreter has ended; left
+// in place after the last pause, ends the program by it at once.
 void handOn(int sig) {
   const int saved = errno;
   if (endingSignal == 0) endingSignal = sig;
-  if (interpreter > 0) kill(interpreter, sig);
+  if (interpreter > 0) {
+    kill(interpreter, sig);
+  } else if (handlersLeft != 0) {
+    endBy(sig);
+  }
   errno = saved;
 }
 
@@ -229,30 +240,32 @@ struct HandedOn {
 // Sets the handlers that hand signals on to the interpreter: for each
 // ending signal and SIGTSTP that the program was not started ignoring, and
 // for SIGCONT.  Returns what they replaced.  Each handler runs with all of
-// them blocked.
+// them blocked; so they are held when this is called.  One call sets each
+// and returns the action it replaced.
 std::vector<HandedOn> handOnSignals(const sigset_t& handled) {
   std::vector<int> signals = endingSignals();
   signals.push_back(SIGTSTP);
+  signals.push_back(SIGCONT);
   std::vector<HandedOn> replaced;
+  replaced.reserve(signals.size());
   for (const int sig : signals) {
+    struct sigaction action {};
+    action.sa_handler = sig == SIGTSTP   ? stopWithInterpreter
+                        : sig == SIGCONT ? continueInterpreter
+                                         : handOn;
+    action.sa_mask = handled;
     struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0) continue;
-    if (old.sa_handler == SIG_IGN) {
-      // Ignored again, for the interpreter to inherit: under qemu-user the
-      // system holds the emulator's own handler behind an ignored signal.
+    if (sigaction(sig, &action, &old) != 0) continue;
+    if (old.sa_handler == SIG_IGN && sig != SIGCONT) {
+      // Ignored again, as it was, for the interpreter to inherit.  Held
+      // meanwhile, it reached no handler, and set ignored, it is discarded.
+      // Set from what the call returned: under qemu-user the system holds
+      // the emulator's own handler behind an ignored signal.
       sigaction(sig, &old, nullptr);
       continue;
     }
-    struct sigaction action {};
-    action.sa_handler = sig == SIGTSTP ? stopWithInterpreter : handOn;
-    action.sa_mask = handled;
-    if (sigaction(sig, &action, nullptr) == 0) replaced.push_back({sig, old});
+    replaced.push_back({sig, old});
   }
-  struct sigaction action {};
-  action.sa_handler = continueInterpreter;
-  action.sa_mask = handled;
-  struct sigaction old {};
-  if (sigaction(SIGCONT, &action, &old) == 0) replaced.push_back({SIGCONT, old});
   return replaced;
 }
 
@@ -305,7 +318,7 @@ void makeInputBlocking() {
   }
 }
 
-int system(const char* command) {
+int system(const char* command, Then then) {
   std::cout.flush();
 
   // COMSPEC first, when it is set and not empty; then cmd.exe.
@@ -377,7 +390,12 @@ int system(const char* command) {
     if (done == pid) result = exitCode(status);
   }
 
-  for (const HandedOn& h : handedOn) sigaction(h.sig, &h.old, nullptr);
+  // The handling the program had; before its exit, a handler that replaced
+  // a default action stays, and acts as that action from now on.
+  handlersLeft = then == Then::exit ? 1 : 0;
+  for (const HandedOn& h : handedOn) {
+    if (then == Then::more || h.old.sa_handler != SIG_DFL) sigaction(h.sig, &h.old, nullptr);
+  }
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   // A signal that would have ended the program ends it now.

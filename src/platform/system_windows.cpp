@@ -16,7 +16,7 @@ void ignoreWriteSignals() {}
 // Console and pipe reads here wait already.
 void makeInputBlocking() {}
 
-int system(const char* command) {
+int system(const char* command, Then /*then*/) {
   std::cout.flush();
   return std::system(command);
 }
