@@ -29,6 +29,8 @@ int main(int /*argc*/, char** argv, char** /*envp*/) {
 
   std::cout << "Unesi broj-> ";
   numtext::readNumber(std::cin, dBroj);
+  // What follows the number in a file stays there for the pause and after.
+  platform::giveBackUnreadInput();
   if (dBroj >= 0) {
     std::cout << "Apsolutna vrijednostbroja= " << numtext::formatNumber(dBroj) << std::endl;
   } else {

@@ -27,6 +27,17 @@ void ignoreWriteSignals();
 // is read.
 void makeInputBlocking();
 
+// Gives back to a regular file on standard input what the stream buffer of
+// std::cin read past the characters taken from it: the file offset is set
+// to just after the last character taken, so that the pause and whoever
+// reads the file next start there.  On a pipe, a terminal or a device, or
+// where the position cannot be told, nothing changes; on Windows neither.
+// Call it once the program has taken the last character it reads.
+//
+//   "1\n2\n" on a file, 1 read -> the offset is 1, before the "\n"
+//   "1\n2\n" on a pipe, 1 read -> what the buffer holds is gone
+void giveBackUnreadInput();
+
 // What the caller does once system() returns: more work, or nothing but
 // its exit.
 enum class Then { more, exit };

@@ -16,6 +16,9 @@ void ignoreWriteSignals() {}
 // Console and pipe reads here wait already.
 void makeInputBlocking() {}
 
+// Windows' C runtime keeps a file's offset as its own reads left it.
+void giveBackUnreadInput() {}
+
 int system(const char* command, Then /*then*/) {
   std::cout.flush();
   return std::system(command);

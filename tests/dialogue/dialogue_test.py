@@ -432,6 +432,72 @@ class HugeInput(TempDirTest):
         self.assertEqual(log_of(stub), ONE_START)
 
 
+class InputGivenBack(TempDirTest):
+    """A file on standard input keeps what the reader did not take, from the
+    character that ended the number on, for the pause and whoever reads
+    next; a pipe or a device keeps nothing.  The stream buffer reads ahead
+    in blocks, so without this a second run would find the file used up."""
+
+    FILES = [
+        # the file, the message and number text shown, the offset after the run
+        (b"1\n2\n3\n", NOT_NEGATIVE, b"1", 1),
+        # the first character that does not fit stays
+        (b"12abc\n", NOT_NEGATIVE, b"12", 2),
+        # the white space before is taken
+        (b"\n \t\n  -7\n", NEGATIVE, b"7", 8),
+        # the number ends the file
+        (b"42", NOT_NEGATIVE, b"42", 2),
+        # a failed read takes nothing after the blanks
+        (b"abc\n", NOT_NEGATIVE, b"0", 0),
+        # a field that breaks off stays taken
+        (b"1e+x\n", NOT_NEGATIVE, b"0", 3),
+        # an empty file
+        (b"", NOT_NEGATIVE, b"0", 0),
+        # A field longer than the stream buffer's block, then more lines.
+        (b"1." + b"0" * 20000 + b"\n9\n", NOT_NEGATIVE, b"1", 20002),
+    ]
+
+    def run_on(self, name, stdin):
+        stub = write_stub(self.path(name, "stub"))  # reads nothing
+        p = run([APSOLUTNA], env={"COMSPEC": stub}, stdin=stdin)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(log_of(stub), ONE_START)
+        return p.stdout
+
+    def test_offset_after_the_number_in_a_file(self):
+        for i, (given, message, number, offset) in enumerate(self.FILES):
+            with self.subTest(input=given[:20], length=len(given)):
+                with open(self.path(f"in{i}"), "w+b") as f:
+                    f.write(given)
+                    f.seek(0)
+                    out = self.run_on(f"case{i}", f)
+                    self.assertEqual(out, dialogue(message, number))
+                    self.assertEqual(os.lseek(f.fileno(), 0, os.SEEK_CUR), offset)
+                    self.assertEqual(f.read(), given[offset:])  # what the next reader gets
+
+    def test_runs_in_a_row_read_a_number_each(self):
+        # As { apsolutna; apsolutna; } < nums.txt, with the pause of cmd.exe,
+        # which reads the line end after each number.
+        with open(self.path("nums.txt"), "w+b") as f:
+            f.write(b"1\n2\n3\n")
+            f.seek(0)
+            shown = [run([APSOLUTNA], stdin=f).stdout for _ in range(2)]
+            self.assertEqual(shown, [dialogue(NOT_NEGATIVE, b"1") + PAUSE_PROMPT + b"\n",
+                                     dialogue(NOT_NEGATIVE, b"2") + PAUSE_PROMPT + b"\n"])
+            self.assertEqual(f.read(), b"3\n")
+
+    def test_pipe_and_device_unchanged(self):
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        os.write(writer, b"1\n2\n3\n")
+        os.close(writer)
+        self.assertEqual(self.run_on("pipe", reader), dialogue(NOT_NEGATIVE, b"1"))
+        self.assertEqual(os.read(reader, 100), b"")  # the block read took it all
+        with open("/dev/null", "rb") as null:
+            self.assertEqual(self.run_on("null", null), dialogue(NOT_NEGATIVE, b"0"))
+            self.assertEqual(os.lseek(null.fileno(), 0, os.SEEK_CUR), 0)
+
+
 WITHOUT_PROC = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                             "..", "support", "without_proc")
 SKIPPED = 77  # what without_proc and this group exit with where refused
