@@ -1,11 +1,14 @@
 // apsolutna: asks for one number and writes its absolute value.
+#include <cstdio>
 #include <iostream>
 #include <locale>
+#include <new>
 
 #include "numtext/numtext.hpp"
 #include "platform/platform.hpp"
 
-int main(int /*argc*/, char** argv, char** /*envp*/) {
+// Out of memory the program says so and fails; no exception leaves main.
+int main(int /*argc*/, char** argv, char** /*envp*/) try {
   // A closed or broken output, or one past the file-size limit, is a write
   // error, never the program's end.
   platform::ignoreWriteSignals();
@@ -37,4 +40,7 @@ int main(int /*argc*/, char** argv, char** /*envp*/) {
   std::cout << "Program napravio: Tevro Lindal" << std::endl;
   platform::system("PAUSE");
   return 0;
+} catch (const std::bad_alloc&) {
+  std::fputs("apsolutna: out of memory\n", stderr);
+  return 1;
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
@@ -129,16 +130,35 @@ bool canRun(const std::string& file) {
   return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0;
 }
 
+// The variable that names the program to the interpreter it starts, so
+// that an interpreter that starts after the program is gone can tell.
+const char kParentVariable[] = "APSOLUTNA_PAUSE_PARENT=";
+
+// The interpreter's environment: the program's, with kParentVariable set
+// to the program's process id.  `storage` holds the strings it points to.
+std::vector<char*> interpreterEnvironment(std::vector<std::string>& storage) {
+  const std::size_t nameSize = sizeof kParentVariable - 1;
+  storage.push_back(kParentVariable + std::to_string(getpid()));
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, kParentVariable, nameSize) != 0) storage.emplace_back(*entry);
+  }
+  std::vector<char*> pointers;
+  for (std::string& entry : storage) pointers.push_back(&entry[0]);
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // Starts the first of `files` that can be run, with the arguments "/c" and
-// `command`; returns its process id, or -1 when none could be started.
+// `command` and the environment `env`; returns its process id, or -1 when
+// none could be started.
 pid_t start(const std::vector<std::string>& files, const char* command,
-            const posix_spawnattr_t& attr) {
+            const posix_spawnattr_t& attr, char* const env[]) {
   for (const std::string& file : files) {
     if (!canRun(file)) continue;
     char* const argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("/c"),
                           const_cast<char*>(command), nullptr};
     pid_t pid = -1;
-    if (posix_spawn(&pid, file.c_str(), nullptr, &attr, argv, environ) == 0) {
+    if (posix_spawn(&pid, file.c_str(), nullptr, &attr, argv, env) == 0) {
       return pid;
     }
   }
@@ -266,6 +286,29 @@ sigset_t handedOnSet() {
   return set;
 }
 
+// The terminal's settings before the pause, kept for an interpreter that
+// ends without putting them back (killed, crashed).
+struct SavedTerminal {
+  bool saved = false;
+  termios settings{};
+};
+
+SavedTerminal saveTerminal() {
+  SavedTerminal terminal;
+  terminal.saved = tcgetattr(STDIN_FILENO, &terminal.settings) == 0;
+  return terminal;
+}
+
+// Puts the settings back after an interpreter ended by a signal, while the
+// program's process group holds the terminal (or the terminal is not the
+// program's controlling one); once another group (the shell) holds it, the
+// settings are that one's.
+void restoreTerminal(const SavedTerminal& terminal, int status) {
+  if (!terminal.saved || !WIFSIGNALED(status)) return;
+  const pid_t front = tcgetpgrp(STDIN_FILENO);
+  if (front == -1 || front == getpgrp()) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.settings);
+}
+
 // Ends the program by `sig`, as its default action does.
 void endBy(int sig) {
   struct sigaction action {};
@@ -313,6 +356,9 @@ int system(const char* command) {
   const char* comspec = std::getenv("COMSPEC");
   if (comspec != nullptr && *comspec != '\0') addCandidates(comspec, files);
   addCandidates("cmd.exe", files);
+  std::vector<std::string> envStorage;
+  const std::vector<char*> env = interpreterEnvironment(envStorage);
+  const SavedTerminal terminal = saveTerminal();
 
   // While the interpreter runs, the keyboard's interrupt and quit are its
   // business, and its end is collected here alone.
@@ -351,7 +397,7 @@ int system(const char* command) {
   posix_spawnattr_setsigmask(&attr, &oldMask);
   posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_RESETIDS | POSIX_SPAWN_SETSIGDEF |
                                                      POSIX_SPAWN_SETSIGMASK));
-  const pid_t pid = start(files, command, attr);
+  const pid_t pid = start(files, command, attr, env.data());
   posix_spawnattr_destroy(&attr);
   if (pid > 0) interpreter = pid;
   sigset_t waiting = oldMask;
@@ -374,7 +420,10 @@ int system(const char* command) {
     do {
       done = waitpid(pid, &status, 0);
     } while (done == -1 && errno == EINTR);
-    if (done == pid) result = exitCode(status);
+    if (done == pid) {
+      restoreTerminal(terminal, status);
+      result = exitCode(status);
+    }
   }
 
   for (const HandedOn& h : handedOn) sigaction(h.sig, &h.old, nullptr);
