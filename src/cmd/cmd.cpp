@@ -154,22 +154,40 @@ void catchSignal(int number, void (*handler)(int), int open = 0) {
   sigaction(number, &action, nullptr);
 }
 
-// Whether process `pid` has ended: it is not there, or it is a zombie that
-// its own parent has not collected yet (where /proc tells).
-bool gone(pid_t pid) {
-  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+// The parent of process `pid` as /proc tells, or -1 where it does not.
+pid_t parentOf(pid_t pid) {
   char path[40];
   std::snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(pid));
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   char stat[512];
-  const ssize_t n = read(fd, stat, sizeof stat);
+  const ssize_t n = read(fd, stat, sizeof stat - 1);
   close(fd);
-  // The state follows the name in parentheses, which may hold any byte.
-  for (ssize_t i = n - 2; i > 0; --i) {
-    if (stat[i - 1] == ')' && stat[i] == ' ') return stat[i + 1] == 'Z' || stat[i + 1] == 'X';
+  if (n <= 0) return -1;
+  stat[n] = '\0';
+  // State and parent follow the name in parentheses, which may hold any byte.
+  for (ssize_t i = n - 1; i > 0; --i) {
+    if (stat[i - 1] == ')' && stat[i] == ' ') {
+      char state = 0;
+      long parentId = -1;
+      return std::sscanf(stat + i, " %c %ld", &state, &parentId) == 2 ? static_cast<pid_t>(parentId) : -1;
+    }
   }
-  return false;
+  return -1;
+}
+
+// Whether process `named`, not this one's parent (now `now`), is gone: it
+// is no ancestor of this process (the parent ended and this one was handed
+// on), where /proc tells; elsewhere, when there is no such process.  An
+// ancestor is still there: a program in between started this one.
+bool gone(pid_t named, pid_t now) {
+  pid_t ancestor = now;
+  for (int steps = 0; ancestor > 1 && steps < 4096; ++steps) {
+    if (ancestor == named) return false;
+    ancestor = parentOf(ancestor);
+  }
+  if (ancestor != -1) return true;
+  return kill(named, 0) != 0 && errno == ESRCH;
 }
 
 // Takes the default action of signal `number` now: ends the process, or
@@ -256,7 +274,7 @@ pid_t findParent() {
   char* end = nullptr;
   const long named = std::strtol(hint, &end, 10);
   if (*end != '\0' || named <= 1 || named == now) return now;
-  return gone(static_cast<pid_t>(named)) ? 0 : now;
+  return gone(static_cast<pid_t>(named), now) ? 0 : now;
 }
 
 // The terminal's settings for the pause: out of line mode, so that no key
