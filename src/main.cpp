@@ -1,5 +1,6 @@
 // apsolutna: asks for one number and writes its absolute value.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <locale>
 #include <new>
@@ -7,8 +8,20 @@
 #include "numtext/numtext.hpp"
 #include "platform/platform.hpp"
 
-// Out of memory the program says so and fails; no exception leaves main.
+namespace {
+
+// Out of memory the program says so and fails, with no exception: the
+// runtime may have no memory left to throw one.
+[[noreturn]] void outOfMemory() {
+  std::fputs("apsolutna: out of memory\n", stderr);
+  std::exit(1);
+}
+
+}  // namespace
+
+// No exception leaves main.
 int main(int /*argc*/, char** argv, char** /*envp*/) try {
+  std::set_new_handler(outOfMemory);
   // A closed or broken output, or one past the file-size limit, is a write
   // error, never the program's end.
   platform::ignoreWriteSignals();
@@ -41,6 +54,5 @@ int main(int /*argc*/, char** argv, char** /*envp*/) try {
   platform::system("PAUSE");
   return 0;
 } catch (const std::bad_alloc&) {
-  std::fputs("apsolutna: out of memory\n", stderr);
-  return 1;
+  outOfMemory();
 }
