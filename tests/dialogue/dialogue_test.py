@@ -63,11 +63,36 @@ def log_of(stub):
         return b""
 
 
+def default_signals():
+    """In a child about to start a program: the default handling of every
+    signal and an empty signal mask, whatever the caller of the tests
+    ignores or blocks (a script's background job ignores SIGINT and
+    SIGQUIT).  A case sets what it needs on top."""
+    for s in signal.valid_signals():
+        if s in (signal.SIGKILL, signal.SIGSTOP):
+            continue
+        try:
+            signal.signal(s, signal.SIG_DFL)
+        except (OSError, ValueError):  # one the C library keeps for itself
+            pass
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
+
+
+def child_setup(then=None):
+    """A preexec_fn: default_signals(), then `then` when given."""
+    def setup():
+        default_signals()
+        if then is not None:
+            then()
+    return setup
+
+
 def run(args, stdin_bytes=b"", env=None, **kwargs):
     """Runs a program with `stdin_bytes` on a pipe (unless stdin is given)
     and returns the finished process."""
     if "stdin" not in kwargs:
         kwargs["input"] = stdin_bytes
+    kwargs["preexec_fn"] = child_setup(kwargs.get("preexec_fn"))
     kwargs.setdefault("stdout", subprocess.PIPE)
     return subprocess.run(args, env=dict(BASE_ENV, **(env or {})),
                           stderr=subprocess.PIPE, timeout=TIMEOUT, **kwargs)
@@ -383,7 +408,7 @@ class Faults(TempDirTest):
                             fcntl.fcntl(reader, fcntl.F_GETFL) | os.O_NONBLOCK)
                 stub = write_stub(self.path(name, "stub"))
                 p = subprocess.Popen([APSOLUTNA], stdin=reader, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, preexec_fn=child_setup(),
                                      env=dict(BASE_ENV, COMSPEC=stub))
                 time.sleep(0.3)
                 os.write(writer, line)
@@ -415,7 +440,7 @@ class HugeInput(TempDirTest):
         chunk = b"1" * (1 << 20)
         with open(self.path("out"), "w+b") as out, open(self.path("err"), "w+b") as err:
             with subprocess.Popen([APSOLUTNA], stdin=subprocess.PIPE, stdout=out, stderr=err,
-                                  preexec_fn=no_core_dumps,
+                                  preexec_fn=child_setup(no_core_dumps),
                                   env=dict(BASE_ENV, COMSPEC=stub)) as p:
                 p.stdin.write(b"1e")
                 for _ in range(1 << 11):  # 2^31 digits, 1 MiB at a time
@@ -569,6 +594,7 @@ class PauseUnderSignals(TempDirTest):
         stub = write_stub(self.path("stub"), self.WAITING)
 
         def job():
+            default_signals()
             os.setpgid(0, 0)
             for s in self.ENDING + (signal.SIGTSTP, signal.SIGCONT):
                 signal.signal(s, signal.SIG_DFL)
@@ -634,7 +660,7 @@ class PauseWithoutTerminal(TempDirTest):
         out_reader, out_writer = os.pipe()
         self.addCleanup(os.close, out_reader)
         parent = subprocess.Popen(["/bin/sh", "-c", '"$0" /c PAUSE; exit 0', CMD],
-                                  stdin=reader, stdout=out_writer)
+                                  stdin=reader, stdout=out_writer, preexec_fn=child_setup())
         self.addCleanup(parent.wait)
         os.close(reader)
         os.close(out_writer)
@@ -736,6 +762,7 @@ class Terminal(PseudoTerminal):
         super().__init__(test)
 
         def own_terminal():
+            default_signals()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             no_core_dumps()
         self.proc = subprocess.Popen(
@@ -863,8 +890,7 @@ def stand_in_shell(terminal, stdout, commands, reports):
             os.tcsetpgrp(terminal, os.getpid())
             # The job starts with the default handling, SIGPIPE too (which
             # Python ignores).
-            for s in JOB_SIGNALS + (signal.SIGPIPE, signal.SIGXFSZ):
-                signal.signal(s, signal.SIG_DFL)
+            default_signals()
             os.dup2(terminal, 0)
             os.dup2(terminal if stdout is None else stdout, 1)
             os.dup2(terminal, 2)
@@ -1114,7 +1140,7 @@ class PauseInAJob(unittest.TestCase):
             with self.subTest(stdin=name):
                 os.set_blocking(given, False)
                 p = subprocess.Popen([CMD, "/c", "PAUSE"], stdin=given, stdout=t.slave,
-                                     start_new_session=True)
+                                     start_new_session=True, preexec_fn=child_setup())
                 self.addCleanup(p.kill)
                 t.read_until(PAUSE_PROMPT)
                 time.sleep(0.3)
