@@ -191,14 +191,16 @@ bool gone(pid_t named, pid_t now) {
 }
 
 // Takes the default action of signal `number` now: ends the process, or
-// stops it and returns once it is continued.
+// stops it and returns once it is continued.  Called from its handler, with
+// it blocked: raised while blocked, it merges with one sent meanwhile (a
+// stop of the whole job reaches this process twice), and acts once.
 void actByDefault(int number) {
   catchSignal(number, SIG_DFL);
+  raise(number);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, number);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(number);
 }
 
 extern "C" void onEnd(int number) {

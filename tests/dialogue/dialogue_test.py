@@ -871,18 +871,32 @@ class PauseAtTerminal(unittest.TestCase):
 JOB_SIGNALS = (signal.SIGTTOU, signal.SIGTTIN, signal.SIGTSTP, signal.SIGINT, signal.SIGQUIT)
 
 
-def stand_in_shell(terminal, stdout, commands, reports):
+def line_editor(settings):
+    """The settings a stand-in shell with a line editor reads its lines
+    with: the terminal's own, told apart by a second line end (Ctrl+A)."""
+    edited = [list(v) if isinstance(v, list) else v for v in settings]
+    edited[6][termios.VEOL] = b"\x01"
+    return edited
+
+
+def stand_in_shell(terminal, stdout, commands, reports, env, editor):
     """The stand-in shell, in a forked process: leads the session of
     `terminal` as an interactive shell does, runs apsolutna (its output to
-    `stdout`, or the terminal when None) as a job in front, waits for it and
-    takes the terminal back.  Reports on `reports`, a line each: "pid N"
-    once the job runs, "status S" (as from waitpid) when it ends or stops,
-    then "line HEX" with the line the shell reads next.  A stopped job is
-    continued, in front again, on the command "fg"."""
+    `stdout`, or the terminal when None, its environment `env`) as a job in
+    front, waits for it and takes the terminal back.  As shells do, it puts
+    its own settings back when the job was killed by a signal or stopped,
+    and keeps those it finds when the job exited; with `editor` it reads
+    each line with line_editor's settings instead.  Reports on `reports`, a
+    line each: "pid N" once the job runs, "status S" (as from waitpid) when
+    it ends or stops, then "line HEX" with the line the shell reads next.  A
+    stopped job is continued, in front again, on the command "fg", or in the
+    background, while the shell waits on, on "bg"; on "wt" the shell waits
+    on, the job still stopped."""
     os.setsid()
     fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
     for s in JOB_SIGNALS:
         signal.signal(s, signal.SIG_IGN)
+    own = termios.tcgetattr(terminal)
     pid = os.fork()
     if pid == 0:
         try:
@@ -895,7 +909,7 @@ def stand_in_shell(terminal, stdout, commands, reports):
             os.dup2(terminal if stdout is None else stdout, 1)
             os.dup2(terminal, 2)
             no_core_dumps()
-            os.execve(APSOLUTNA, [APSOLUTNA], BASE_ENV)
+            os.execve(APSOLUTNA, [APSOLUTNA], env)
         finally:
             os._exit(127)
     try:
@@ -906,15 +920,24 @@ def stand_in_shell(terminal, stdout, commands, reports):
     os.write(reports, b"pid %d\n" % pid)
     while True:
         _, status = os.waitpid(pid, os.WUNTRACED)
-        os.tcsetpgrp(terminal, os.getpgrp())
+        if os.tcgetpgrp(terminal) != os.getpgrp():
+            os.tcsetpgrp(terminal, os.getpgrp())
+        if os.WIFSIGNALED(status) or os.WIFSTOPPED(status):
+            termios.tcsetattr(terminal, termios.TCSADRAIN, own)
+        if editor:
+            termios.tcsetattr(terminal, termios.TCSADRAIN, line_editor(own))
         os.write(reports, b"status %d\n" % status)
         os.write(reports, b"line %s\n" % shell_line(terminal).hex().encode())
         if not os.WIFSTOPPED(status):
             return
-        if os.read(commands, 3) != b"fg\n":
+        command = os.read(commands, 3)
+        if command == b"fg\n":
+            os.tcsetpgrp(terminal, pid)
+        elif command == b"wt\n":
+            continue
+        elif command != b"bg\n":
             return
-        os.tcsetpgrp(terminal, pid)
-        os.kill(pid, signal.SIGCONT)
+        os.killpg(pid, signal.SIGCONT)
 
 
 def shell_line(terminal):
@@ -951,7 +974,7 @@ class StandInShell(PseudoTerminal):
     session leader itself, the program's end would hang up its whole
     process group, interpreter and all.)"""
 
-    def __init__(self, test, stdout=None, blocking=True):
+    def __init__(self, test, stdout=None, blocking=True, env=None, editor=False):
         super().__init__(test)
         os.set_blocking(self.slave, blocking)  # the job's input shares it
         commands, self.commands = os.pipe()
@@ -969,7 +992,8 @@ class StandInShell(PseudoTerminal):
                             os.close(fd)
                         except OSError:
                             pass
-                stand_in_shell(self.slave, stdout, commands, reports)
+                stand_in_shell(self.slave, stdout, commands, reports,
+                               dict(BASE_ENV, **(env or {})), editor)
                 code = 0
             except BaseException:
                 import traceback
@@ -1041,6 +1065,7 @@ class PauseInAJob(unittest.TestCase):
         ("interpreter", signal.SIGTERM, "exit 0", b"\r\n"),
         ("interpreter", signal.SIGALRM, "exit 0", b""),
         ("interpreter", signal.SIGPIPE, "exit 0", b""),  # its output's reader gone
+        ("interpreter", signal.SIGKILL, "exit 0", b""),  # the program puts the settings back
         ("program", signal.SIGTSTP, "stopped", b""),  # then continued
     ]
 
@@ -1097,6 +1122,50 @@ class PauseInAJob(unittest.TestCase):
         for target, sig, ended, screen in self.CASES:
             with self.subTest(target=target, signal=sig.name):
                 self.run_case(target, sig, ended, screen)
+
+    # Stopped from outside at the pause (kill -TSTP -PGID), then ended by a
+    # signal to the job: continued in the background first ("bg", then
+    # kill %1), or still stopped (kill %1 sends SIGCONT after the signal).
+    JOB_CASES = [("bg", signal.SIGTERM), ("bg", signal.SIGHUP),
+                 ("stopped", signal.SIGTERM), ("stopped", signal.SIGHUP)]
+
+    def test_stopped_job_ends_by_a_kill(self):
+        for how, sig in self.JOB_CASES:
+            with self.subTest(how=how, signal=sig.name):
+                shell = StandInShell(self)
+                interpreter = self.at_the_pause(shell)
+                os.killpg(shell.program, signal.SIGTSTP)
+                self.assertEqual(shell.status(), "stopped")
+                self.assert_shell_has_the_terminal(shell, b"")
+                if how == "bg":
+                    os.write(shell.commands, b"bg\n")
+                    await_true(self, "the job to run in the background",
+                               lambda: process_state(interpreter) not in ("T", None))
+                if how == "stopped":
+                    os.write(shell.commands, b"wt\n")
+                os.killpg(shell.program, sig)
+                if how == "stopped":
+                    os.killpg(shell.program, signal.SIGCONT)
+                # Never stopped again by a change of the terminal.
+                self.assertEqual(shell.status(), "killed by " + sig.name)
+                self.assertIsNotNone(seconds_until(lambda: gone(interpreter)),
+                                     "the interpreter is still there")
+                shell.read_until(b"echo one\r\n")  # echoed while stopped
+                self.assert_shell_has_the_terminal(shell, b"")
+
+    def test_program_killed_leaves_the_shells_settings(self):
+        # Once the shell has the terminal back and reads with its own
+        # settings, nothing of the run changes them.
+        shell = StandInShell(self, editor=True)
+        interpreter = self.at_the_pause(shell)
+        os.kill(shell.program, signal.SIGKILL)
+        self.assertEqual(shell.status(), "killed by SIGKILL")
+        took = seconds_until(lambda: gone(interpreter))
+        self.assertIsNotNone(took, "the interpreter is still there")
+        self.assertLess(took, 1.0)
+        self.assertEqual(termios.tcgetattr(shell.slave), line_editor(shell.settings))
+        self.assertEqual(shell.line(), b"echo one\n")
+        self.assertEqual(termios.tcgetattr(shell.slave), line_editor(shell.settings))
 
     def test_arrow_key_held(self):
         # One press ends the pause; the presses after it are the shell's.
