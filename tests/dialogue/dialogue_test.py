@@ -640,6 +640,65 @@ class PauseUnderSignals(TempDirTest):
         self.assertEqual(p.returncode, -signal.SIGTERM)
 
 
+def elf_machine(path):
+    """The machine field of an ELF file's header."""
+    with open(path, "rb") as f:
+        header = f.read(20)
+    return struct.unpack("<H" if header[5] == 1 else ">H", header[18:20])[0]
+
+
+def emulated(program):
+    """Whether `program` is for another processor than this Python, so that
+    it runs under an emulator (qemu-user); 32-bit x86 runs on x86-64."""
+    mine = elf_machine(os.path.realpath(sys.executable))
+    theirs = elf_machine(program)
+    return theirs != mine and not (mine == 62 and theirs == 3)
+
+
+class OutOfMemory(unittest.TestCase):
+    """With its address space limited, the program runs the whole dialogue,
+    or says it is out of memory and ends with status 1, or the system
+    cannot start it at all; it never aborts."""
+
+    def outcome(self, kib):
+        """How the dialogue ends with the address space limited to `kib`
+        KiB: "whole", "no pause" (no interpreter could start), "out of
+        memory", "not started" (the system gave up before the program ran:
+        the exec, the loader or the C library's start), or what happened."""
+        limit = lambda: resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+        try:
+            p = run([APSOLUTNA], b"2.5\n", preexec_fn=lambda: (no_core_dumps(), limit()))
+        except OSError:  # the exec itself failed
+            return "not started"
+        answer = dialogue(NOT_NEGATIVE, b"2.5")
+        if p.returncode == 0 and p.stdout == answer + PAUSE_PROMPT + b"\n":
+            return "whole"
+        if p.returncode == 0 and p.stdout == answer and p.stderr == b"":
+            return "no pause"
+        if (p.returncode == 1 and p.stderr == b"apsolutna: out of memory\n"
+                and answer.startswith(p.stdout)):
+            return "out of memory"
+        if p.stdout == b"" and (p.returncode == -signal.SIGSEGV and p.stderr == b""
+                                or p.returncode == 127 and b"terminate" not in p.stderr):
+            return "not started"
+        return "status %d, output %r, errors %r" % (p.returncode, p.stdout, p.stderr)
+
+    def test_address_space_limits(self):
+        if emulated(APSOLUTNA):
+            self.skipTest("the program runs under an emulator, whose own needs the limit counts")
+        if self.outcome(256 * 1024) != "whole":
+            self.skipTest("the program needs more than 256 MiB of address space here "
+                          "(a sanitizer's runtime reserves its shadow memory)")
+        seen = set()
+        for kib in range(1024, 8192, 16):
+            with self.subTest(kib=kib):
+                what = self.outcome(kib)
+                self.assertIn(what, ("whole", "no pause", "out of memory", "not started"))
+                seen.add(what)
+        self.assertIn("out of memory", seen)
+        self.assertIn("whole", seen)
+
+
 class PauseWithoutTerminal(TempDirTest):
     """cmd.exe on pipes and files: one byte, or the end of input, ends the
     pause; it understands /c PAUSE and nothing else."""
@@ -1217,6 +1276,112 @@ class PauseInAJob(unittest.TestCase):
                 os.write(keys, b"x")
                 self.assertEqual(p.wait(TIMEOUT), 0)
                 self.assertTrue(os.get_blocking(given))
+
+
+def processes_with(marker):
+    """The processes whose environment holds `marker` (NAME=VALUE)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if marker in f.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:  # gone meanwhile, or not ours to read
+                pass
+    return found
+
+
+class EarlyKill(unittest.TestCase):
+    """SIGKILL to the program while its interpreter is still starting, at
+    delays after the start that cover the start of the interpreter: no
+    interpreter is left waiting, on a pipe or as a job at a terminal.  Each
+    case prints its runs and the interpreters left."""
+
+    def setUp(self):
+        # Every process of this case's runs carries it in its environment.
+        self.marker = "APSOLUTNA_TEST_RUN=%d-%s" % (os.getpid(), self.id())
+        self.addCleanup(self.kill_left)
+
+    def kill_left(self):
+        for pid in processes_with(self.marker.encode()):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    def left(self):
+        """The interpreters still there once all have had time to end."""
+        marker = self.marker.encode()
+        seconds_until(lambda: not processes_with(marker))
+        return len(processes_with(marker))
+
+    @staticmethod
+    def delays(runs, first, last):
+        """`runs` delays in seconds, spread from `first` to `last` ms."""
+        return [(first + (last - first) * i / (runs - 1)) / 1000 for i in range(runs)]
+
+    def kill_after_spawn(self, program, delay):
+        """SIGKILL to `program` `delay` seconds after it has started its
+        interpreter (or after its end, when it starts none)."""
+        children = "/proc/%d/task/%d/children" % (program, program)
+        if not os.path.exists(children):
+            self.skipTest("the system does not list a process's children (%s)" % children)
+
+        def spawned():
+            try:
+                with open(children) as f:
+                    return f.read().strip() != ""
+            except OSError:  # ended
+                return True
+        # Looked at without a pause: the kill's time is the case.
+        deadline = time.monotonic() + TIMEOUT
+        while not spawned():
+            if time.monotonic() > deadline:
+                self.fail("the program started no interpreter")
+        time.sleep(delay)
+        os.kill(program, signal.SIGKILL)
+
+    def report(self, where, runs, left, changed=None):
+        text = "early SIGKILL %s: %d runs, %d interpreters left" % (where, runs, left)
+        if changed is not None:
+            text += ", %d with the terminal or the next line not the shell's" % changed
+        print("\n" + text, flush=True)
+
+    def test_on_a_pipe(self):
+        delays = self.delays(300, 0, 3)
+        env = dict(BASE_ENV, **dict([self.marker.split("=", 1)]))
+        inputs = []
+        for delay in delays:
+            reader, writer = os.pipe()
+            inputs.append(writer)  # kept open: a pause left would wait for good
+            self.addCleanup(os.close, writer)
+            os.write(writer, b"2.5\n")
+            p = subprocess.Popen([APSOLUTNA], stdin=reader, stdout=subprocess.DEVNULL,
+                                 env=env, preexec_fn=child_setup(no_core_dumps))
+            os.close(reader)
+            self.kill_after_spawn(p.pid, delay)
+            p.wait(TIMEOUT)
+        left = self.left()
+        self.report("on a pipe", len(delays), left)
+        self.assertEqual(left, 0)
+
+    def test_as_a_job_at_a_terminal(self):
+        delays = self.delays(100, 0, 3)
+        changed = 0
+        for delay in delays:
+            shell = StandInShell(self, env=dict([self.marker.split("=", 1)]))
+            shell.type(b"2.5\r")
+            self.kill_after_spawn(shell.program, delay)
+            self.assertEqual(shell.status(), "killed by SIGKILL")
+            # The answer stays for the shell when the program was killed
+            # before it read it.
+            if (termios.tcgetattr(shell.slave) != shell.settings
+                    or shell.line() not in (b"echo one\n", b"2.5\n")):
+                changed += 1
+        left = self.left()
+        self.report("as a job at a terminal", len(delays), left, changed)
+        self.assertEqual((left, changed), (0, 0))
 
 
 def groups():
