@@ -1384,6 +1384,133 @@ class EarlyKill(unittest.TestCase):
         self.assertEqual((left, changed), (0, 0))
 
 
+class InteractiveShell(PseudoTerminal):
+    """A shell that Debian ships, run interactively on a pseudo-terminal of
+    its own as at a console, without its start-up files; every process it
+    starts carries `marker` in its environment."""
+
+    COMMANDS = {"bash": ["--norc", "--noprofile", "-i"], "dash": ["-i"],
+                "zsh": ["-f", "-i"], "mksh": ["-i"]}
+
+    def __init__(self, test, name, marker, home):
+        super().__init__(test)
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        program = shutil.which(name, path="/usr/bin:/bin")
+        if program is None:
+            test.skipTest("%s is not installed" % name)
+        env = dict(BASE_ENV, HOME=home, ENV="/dev/null", TERM="dumb", PS1="$ ",
+                   **dict([marker.split("=", 1)]))
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.setsid()
+                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(self.slave, fd)
+                default_signals()
+                os.execve(program, [name] + self.COMMANDS[name], env)
+            finally:
+                os._exit(127)
+        test.addCleanup(self.end)
+
+    def end(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        os.waitpid(self.pid, 0)
+
+    def command(self, line):
+        """Types `line` and returns the lines it printed, found between two
+        marks that the shell prints around it, without the shell's notes on
+        its jobs ("[1]+ Terminated ...")."""
+        self.type(b"echo B$((6*7)); %s; echo E$((6*7))\r" % line)
+        self.read_until(b"B42\r\n")
+        lines = self.read_until(b"E42\r\n")[:-len(b"E42\r\n")].split(b"\r\n")
+        return b"\n".join(x for x in lines if x and not x.startswith(b"["))
+
+
+class RealShells(TempDirTest):
+    """The program as a job of bash, dash, zsh and mksh at a terminal: the
+    everyday ways out of the pause and the job-control ones.  Afterwards no
+    process of the run is left, and the shell's settings (stty -g) and its
+    next command are as before."""
+
+    SHELLS = ("bash", "dash", "zsh", "mksh")
+
+    def run_processes(self, shell):
+        return [pid for pid in processes_with(self.marker.encode()) if pid != shell.pid]
+
+    def program_and_interpreter(self, shell):
+        found = {}
+
+        def both():
+            for pid in self.run_processes(shell):
+                try:
+                    exe = os.readlink("/proc/%d/exe" % pid)
+                except OSError:
+                    continue
+                found["program" if exe == os.path.realpath(APSOLUTNA) else "interpreter"] = pid
+            return len(found) == 2
+        await_true(self, "the program and its interpreter", both)
+        return found["program"], found["interpreter"]
+
+    def states(self, *pids):
+        return [process_state(pid) for pid in pids]
+
+    def key(self, shell, program, interpreter, keys):
+        shell.type(keys)
+
+    def stop_fg_key(self, shell, program, interpreter):
+        os.killpg(program, signal.SIGTSTP)
+        await_true(self, "the job to stop", lambda: self.states(program, interpreter) == ["T"] * 2)
+        shell.type(b"fg\r")
+        await_true(self, "the pause to wait again",
+                   lambda: process_state(interpreter) == "S" and raw(shell.slave))
+        shell.type(b"x")
+
+    def stop_bg_kill(self, sig):
+        def case(shell, program, interpreter):
+            os.killpg(program, signal.SIGTSTP)
+            await_true(self, "the job to stop",
+                       lambda: self.states(program, interpreter) == ["T"] * 2)
+            shell.type(b"bg\r")
+            await_true(self, "the job to run in the background",
+                       lambda: "T" not in self.states(program, interpreter))
+            shell.type(b"kill -%s %%1\r" % sig.encode())
+        return case
+
+    def kill(self, who, sig):
+        def case(shell, program, interpreter):
+            os.kill(program if who == "program" else interpreter, sig)
+        return case
+
+    def test_the_pause_as_a_job(self):
+        cases = [("a key", lambda *a: self.key(*a, b"x")),
+                 ("Ctrl+C", lambda *a: self.key(*a, b"\x03")),
+                 ("Ctrl+Z", lambda *a: self.key(*a, b"\x1a")),
+                 ("stopped, fg, a key", self.stop_fg_key),
+                 ("stopped, bg, kill %1", self.stop_bg_kill("TERM")),
+                 ("stopped, bg, kill -HUP %1", self.stop_bg_kill("HUP")),
+                 ("SIGKILL to the interpreter", self.kill("interpreter", signal.SIGKILL)),
+                 ("SIGKILL to the program", self.kill("program", signal.SIGKILL))]
+        for name in self.SHELLS:
+            for case, act in cases:
+                with self.subTest(shell=name, case=case):
+                    self.marker = "APSOLUTNA_TEST_RUN=%d-%s-%s" % (os.getpid(), name, case)
+                    shell = InteractiveShell(self, name, self.marker, self.dir)
+                    before = shell.command(b"stty -g")
+                    shell.type(b"'%s'\r" % APSOLUTNA.encode())
+                    shell.read_until(PROMPT)
+                    shell.type(b"2.5\r")
+                    shell.read_until(PAUSE_PROMPT)
+                    act(shell, *self.program_and_interpreter(shell))
+                    await_true(self, "no process of the run left",
+                               lambda: not self.run_processes(shell))
+                    self.assertEqual(shell.command(b"stty -g"), before)
+                    self.assertEqual(shell.command(b"echo next"), b"next")
+
+
 def groups():
     """The test classes that hold tests, in the order of this file."""
     loader = unittest.TestLoader()
