@@ -170,7 +170,8 @@ pid_t parentOf(pid_t pid) {
     if (stat[i - 1] == ')' && stat[i] == ' ') {
       char state = 0;
       long parentId = -1;
-      return std::sscanf(stat + i, " %c %ld", &state, &parentId) == 2 ? static_cast<pid_t>(parentId) : -1;
+      return std::sscanf(stat + i, " %c %ld", &state, &parentId) == 2 ? static_cast<pid_t>(parentId)
+                                                                      : -1;
     }
   }
   return -1;

@@ -143,6 +143,7 @@ std::vector<char*> interpreterEnvironment(std::vector<std::string>& storage) {
     if (std::strncmp(*entry, kParentVariable, nameSize) != 0) storage.emplace_back(*entry);
   }
   std::vector<char*> pointers;
+  pointers.reserve(storage.size() + 1);
   for (std::string& entry : storage) pointers.push_back(&entry[0]);
   pointers.push_back(nullptr);
   return pointers;
