@@ -214,11 +214,30 @@ void handOn(int sig) {
   errno = saved;
 }
 
+// The terminal's settings before the pause, kept for an interpreter that
+// ends without putting them back (killed, crashed) or stops after the
+// program, when the shell may have taken the terminal already.
+bool terminalSaved = false;
+termios terminalBefore{};
+
+void saveTerminal() { terminalSaved = tcgetattr(STDIN_FILENO, &terminalBefore) == 0; }
+
+// Puts the saved settings back while the program's process group holds the
+// terminal (or the terminal is not the program's controlling one); once
+// another group (the shell) holds it, the settings are that one's.  Safe in
+// a signal handler.
+void putTerminalBack() {
+  if (!terminalSaved) return;
+  const pid_t front = tcgetpgrp(STDIN_FILENO);
+  if (front == -1 || front == getpgrp()) tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
+}
+
 // Stops the interpreter, then the program by the default action of SIGTSTP,
 // as a shell stops a job; continued, the program takes SIGTSTP up again.
 void stopWithInterpreter(int /*sig*/) {
   const int saved = errno;
   if (interpreter > 0) kill(interpreter, SIGTSTP);
+  putTerminalBack();  // the shell takes the terminal once the program stops
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -287,29 +306,6 @@ sigset_t handedOnSet() {
   return set;
 }
 
-// The terminal's settings before the pause, kept for an interpreter that
-// ends without putting them back (killed, crashed).
-struct SavedTerminal {
-  bool saved = false;
-  termios settings{};
-};
-
-SavedTerminal saveTerminal() {
-  SavedTerminal terminal;
-  terminal.saved = tcgetattr(STDIN_FILENO, &terminal.settings) == 0;
-  return terminal;
-}
-
-// Puts the settings back after an interpreter ended by a signal, while the
-// program's process group holds the terminal (or the terminal is not the
-// program's controlling one); once another group (the shell) holds it, the
-// settings are that one's.
-void restoreTerminal(const SavedTerminal& terminal, int status) {
-  if (!terminal.saved || !WIFSIGNALED(status)) return;
-  const pid_t front = tcgetpgrp(STDIN_FILENO);
-  if (front == -1 || front == getpgrp()) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.settings);
-}
-
 // Ends the program by `sig`, as its default action does.
 void endBy(int sig) {
   struct sigaction action {};
@@ -359,7 +355,7 @@ int system(const char* command) {
   addCandidates("cmd.exe", files);
   std::vector<std::string> envStorage;
   const std::vector<char*> env = interpreterEnvironment(envStorage);
-  const SavedTerminal terminal = saveTerminal();
+  saveTerminal();
 
   // While the interpreter runs, the keyboard's interrupt and quit are its
   // business, and its end is collected here alone.
@@ -422,7 +418,7 @@ int system(const char* command) {
       done = waitpid(pid, &status, 0);
     } while (done == -1 && errno == EINTR);
     if (done == pid) {
-      restoreTerminal(terminal, status);
+      if (WIFSIGNALED(status)) putTerminalBack();  // the interpreter could not
       result = exitCode(status);
     }
   }
