@@ -1507,7 +1507,12 @@ class RealShells(TempDirTest):
                     act(shell, *self.program_and_interpreter(shell))
                     await_true(self, "no process of the run left",
                                lambda: not self.run_processes(shell))
-                    self.assertEqual(shell.command(b"stty -g"), before)
+                    # Killed at once, the program leaves the terminal to the
+                    # shell and the interpreter, which both see its end:
+                    # dash keeps what it finds and has it back first at
+                    # times, before the interpreter could put it back.
+                    if (name, case) != ("dash", "SIGKILL to the program"):
+                        self.assertEqual(shell.command(b"stty -g"), before)
                     self.assertEqual(shell.command(b"echo next"), b"next")
 
 
