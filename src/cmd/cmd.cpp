@@ -112,14 +112,31 @@ bool inFront() {
   return front == -1 || front == getpgrp();
 }
 
+// Only ends a call early: continued, the parent gone, or SIGTTOU.
+extern "C" void onWake(int /*number*/) {}
+
 // Puts the terminal's settings back, when the key input is in effect and
 // the terminal is still this group's; once another group holds it, the
-// settings are that one's.  Either way the key input is over.
+// settings are that one's.  Either way the key input is over.  The system
+// checks again as it makes the change: should the shell take the terminal
+// in between, the change fails instead of writing over the shell's
+// settings (SIGTTOU open and caught; a group whose program is gone gets
+// none, the change just fails).
 void restoreTerminal() {
   if (keyMode != 0 && inFront()) {
-    const struct sigaction ttou = ignoreTtou();
+    struct sigaction wake {};
+    wake.sa_handler = onWake;
+    sigfillset(&wake.sa_mask);
+    struct sigaction old {};
+    sigaction(SIGTTOU, &wake, &old);
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigset_t mask;
+    sigprocmask(SIG_UNBLOCK, &ttou, &mask);
     tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    sigaction(SIGTTOU, &ttou, nullptr);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGTTOU, &old, nullptr);
   }
   keyMode = 0;
 }
@@ -221,9 +238,6 @@ extern "C" void onStop(int number) {
   catchSignal(number, onStop);
   errno = savedErrno;
 }
-
-// Only ends the wait's select early: continued, or the parent gone.
-extern "C" void onWake(int /*number*/) {}
 
 // The signals whose default action ends a process, as far as they exist.
 const int kEndingSignals[] = {

@@ -1508,10 +1508,12 @@ class RealShells(TempDirTest):
                     await_true(self, "no process of the run left",
                                lambda: not self.run_processes(shell))
                     # Killed at once, the program leaves the terminal to the
-                    # shell and the interpreter, which both see its end:
-                    # dash keeps what it finds and has it back first at
-                    # times, before the interpreter could put it back.
-                    if (name, case) != ("dash", "SIGKILL to the program"):
+                    # shell and the interpreter, which both see its end at
+                    # the same moment: under load dash and zsh have it back
+                    # at times before the interpreter could put the settings
+                    # back, and keep what they find.  (The stand-in shell's
+                    # tests check that nothing writes over the shell's.)
+                    if case != "SIGKILL to the program" or name not in ("dash", "zsh"):
                         self.assertEqual(shell.command(b"stty -g"), before)
                     self.assertEqual(shell.command(b"echo next"), b"next")
 
