@@ -1445,13 +1445,17 @@ class RealShells(TempDirTest):
         found = {}
 
         def both():
+            # The shell started the program, and the program the
+            # interpreter (told by parent, as under an emulator both run
+            # the emulator's file).
             for pid in self.run_processes(shell):
                 try:
-                    exe = os.readlink("/proc/%d/exe" % pid)
-                except OSError:
+                    with open("/proc/%d/stat" % pid) as f:
+                        parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                except (OSError, IndexError, ValueError):
                     continue
-                found["program" if exe == os.path.realpath(APSOLUTNA) else "interpreter"] = pid
-            return len(found) == 2
+                found["program" if parent == shell.pid else "interpreter"] = pid
+            return len(found) == 2 and children_of(found["program"]) == [found["interpreter"]]
         await_true(self, "the program and its interpreter", both)
         return found["program"], found["interpreter"]
 
