@@ -1,11 +1,27 @@
 // apsolutna: asks for one number and writes its absolute value.
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <locale>
+#include <new>
 
 #include "numtext/numtext.hpp"
 #include "platform/platform.hpp"
 
-int main(int /*argc*/, char** argv, char** /*envp*/) {
+namespace {
+
+// Out of memory the program says so and fails, with no exception: the
+// runtime may have no memory left to throw one.
+[[noreturn]] void outOfMemory() {
+  std::fputs("apsolutna: out of memory\n", stderr);
+  std::exit(1);
+}
+
+}  // namespace
+
+// No exception leaves main.
+int main(int /*argc*/, char** argv, char** /*envp*/) try {
+  std::set_new_handler(outOfMemory);
   // A closed or broken output, or one past the file-size limit, is a write
   // error, never the program's end.
   platform::ignoreWriteSignals();
@@ -39,4 +55,6 @@ int main(int /*argc*/, char** argv, char** /*envp*/) {
   std::cout << "Program napravio: Tevro Lindal" << std::endl;
   platform::system("PAUSE", platform::Then::exit);
   return 0;
+} catch (const std::bad_alloc&) {
+  outOfMemory();
 }

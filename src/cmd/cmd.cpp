@@ -12,25 +12,39 @@
 // Elsewhere (a pipe, a file) one byte is read, and the end of input ends
 // the pause.  A standard input left non-blocking is made blocking first.
 //
-// The terminal's settings are put back on every way out, also from a
-// background process group:
+// The terminal is changed only while this process group is in front (holds
+// the terminal): key input is taken then, and given back on every way out
+// while still in front; once the shell has taken the terminal back, the
+// settings are the shell's and are left alone.
 // - a signal whose default ends a process puts them back, then ends this
-//   one by that signal (SIGTERM and SIGHUP write the line end first);
-//   a signal ignored by the caller stays ignored;
-// - SIGTSTP (and SIGTTIN) put them back and stop; SIGCONT takes the key
-//   input again (continued in the background, that waits until it is in
-//   front);
+//   one by that signal (SIGTERM and SIGHUP write the line end first, when
+//   the screen is this one's); a signal ignored by the caller stays
+//   ignored;
+// - SIGTSTP (and SIGTTIN) put them back and stop; continued, the pause
+//   takes the key input again once it is in front, and waits without
+//   touching the terminal until then, every signal open to it;
 // - the pause ends, with status 1 and without reading, within a tenth of
-//   a second of the process that started it being gone, for any reason.
+//   a second of the process that started it being gone, for any reason
+//   (on Linux at once).  The program names itself in the environment
+//   variable APSOLUTNA_PAUSE_PARENT: when that process is not this one's
+//   parent and has ended already, it was gone before this one could look,
+//   and the pause ends at once, without its prompt.  Without that name,
+//   or with the name of a process that is still there (a program in
+//   between started this one), the process that started it is the parent.
 // Plain system calls only: nothing here is worth the start-up of iostreams.
 #include <fcntl.h>
 #include <signal.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -45,11 +59,13 @@ const int kRestOfKeyMs = 100;
 // The process that started the pause.
 pid_t parent = 0;
 
-// The terminal's settings before the pause and during it, and whether the
-// terminal is ours now.
+// Whether standard input is a terminal, its settings before the pause and
+// during it, and whether the key input is in effect now (set here and not
+// yet given back).
+bool atTerminal = false;
 termios savedTerminal;
 termios keyInput;
-volatile sig_atomic_t terminalOurs = 0;
+volatile sig_atomic_t keyMode = 0;
 
 void writeAll(int fd, const char* text, std::size_t size) {
   while (size > 0) {
@@ -89,22 +105,60 @@ struct sigaction ignoreTtou() {
   return old;
 }
 
-// Puts the terminal's settings back, when it is ours (SIGTTOU ignored).
+// Whether this process group holds the terminal on standard input, or the
+// terminal is not this process's controlling one (no job control on it).
+bool inFront() {
+  const pid_t front = tcgetpgrp(STDIN_FILENO);
+  return front == -1 || front == getpgrp();
+}
+
+// Only ends a call early: continued, the parent gone, or SIGTTOU.
+extern "C" void onWake(int /*number*/) {}
+
+// Puts the terminal's settings back, when the key input is in effect and
+// the terminal is still this group's; once another group holds it, the
+// settings are that one's.  Either way the key input is over.  The system
+// checks again as it makes the change: should the shell take the terminal
+// in between, the change fails instead of writing over the shell's
+// settings (SIGTTOU open and caught; a group whose program is gone gets
+// none, the change just fails).
 void restoreTerminal() {
-  if (terminalOurs != 0) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  if (keyMode != 0 && inFront()) {
+    struct sigaction wake {};
+    wake.sa_handler = onWake;
+    sigfillset(&wake.sa_mask);
+    struct sigaction old {};
+    sigaction(SIGTTOU, &wake, &old);
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigset_t mask;
+    sigprocmask(SIG_UNBLOCK, &ttou, &mask);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGTTOU, &old, nullptr);
+  }
+  keyMode = 0;
+}
+
+// Runs `step` with every signal but SIGTTOU blocked.
+template <typename Step>
+void withSignalsHeld(Step step) {
+  sigset_t all;
+  sigset_t old;
+  sigfillset(&all);
+  sigdelset(&all, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  step();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 // Gives the terminal back for good, with no signal in between.
 void endKeyInput() {
-  sigset_t all;
-  sigset_t old;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &old);
-  const struct sigaction ttou = ignoreTtou();
-  restoreTerminal();
-  terminalOurs = 0;
-  sigaction(SIGTTOU, &ttou, nullptr);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  withSignalsHeld([] {
+    restoreTerminal();
+    atTerminal = false;
+  });
 }
 
 // Handles signal `number` with `handler`, every other signal but `open`
@@ -117,39 +171,71 @@ void catchSignal(int number, void (*handler)(int), int open = 0) {
   sigaction(number, &action, nullptr);
 }
 
+// The parent of process `pid` as /proc tells, or -1 where it does not.
+pid_t parentOf(pid_t pid) {
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(pid));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char stat[512];
+  const ssize_t n = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  stat[n] = '\0';
+  // State and parent follow the name in parentheses, which may hold any byte.
+  for (ssize_t i = n - 1; i > 0; --i) {
+    if (stat[i - 1] == ')' && stat[i] == ' ') {
+      char state = 0;
+      long parentId = -1;
+      return std::sscanf(stat + i, " %c %ld", &state, &parentId) == 2 ? static_cast<pid_t>(parentId)
+                                                                      : -1;
+    }
+  }
+  return -1;
+}
+
+// Whether process `named`, not this one's parent (now `now`), is gone: it
+// is no ancestor of this process (the parent ended and this one was handed
+// on), where /proc tells; elsewhere, when there is no such process.  An
+// ancestor is still there: a program in between started this one.
+bool gone(pid_t named, pid_t now) {
+  pid_t ancestor = now;
+  for (int steps = 0; ancestor > 1 && steps < 4096; ++steps) {
+    if (ancestor == named) return false;
+    ancestor = parentOf(ancestor);
+  }
+  if (ancestor != -1) return true;
+  return kill(named, 0) != 0 && errno == ESRCH;
+}
+
 // Takes the default action of signal `number` now: ends the process, or
-// stops it and returns once it is continued.
+// stops it and returns once it is continued.  Called from its handler, with
+// it blocked: raised while blocked, it merges with one sent meanwhile (a
+// stop of the whole job reaches this process twice), and acts once.
 void actByDefault(int number) {
   catchSignal(number, SIG_DFL);
+  raise(number);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, number);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(number);
 }
 
 extern "C" void onEnd(int number) {
-  ignoreTtou();
   restoreTerminal();
-  if (number == SIGTERM || number == SIGHUP) writeAll(STDOUT_FILENO, "\n", 1);
+  ignoreTtou();
+  const bool screenOurs = !atTerminal || inFront();
+  if ((number == SIGTERM || number == SIGHUP) && screenOurs) writeAll(STDOUT_FILENO, "\n", 1);
   actByDefault(number);
 }
 
+// Continued, it returns at once: the wait takes the key input again once
+// the group is in front.
 extern "C" void onStop(int number) {
   const int savedErrno = errno;
-  const struct sigaction ttou = ignoreTtou();
   restoreTerminal();
-  sigaction(SIGTTOU, &ttou, nullptr);
   actByDefault(number);  // stopped here until continued
   catchSignal(number, onStop);
-  errno = savedErrno;
-}
-
-// SIGTTOU is left open: in a background process group the change stops
-// this process until its group is in front again.
-extern "C" void onContinue(int /*number*/) {
-  const int savedErrno = errno;
-  if (terminalOurs != 0) tcsetattr(STDIN_FILENO, TCSANOW, &keyInput);
   errno = savedErrno;
 }
 
@@ -192,31 +278,60 @@ void catchSignals() {
   for (const int s : stopSignals) {
     if (byDefault(s)) catchSignal(s, onStop);
   }
-  catchSignal(SIGCONT, onContinue, SIGTTOU);
+  catchSignal(SIGCONT, onWake);
+  catchSignal(SIGCHLD, onWake);  // the parent's end, on Linux
 }
 
-// Takes the terminal on standard input out of line mode, before the prompt
-// shows: no key typed after it is echoed or waits for Enter.
-void takeKeyInput() {
+// The process that started the pause (see the top of this file), or 0 when
+// it is gone already.
+pid_t findParent() {
+  const pid_t now = getppid();
+  const char* hint = std::getenv("APSOLUTNA_PAUSE_PARENT");
+  if (hint == nullptr || *hint == '\0') return now;
+  char* end = nullptr;
+  const long named = std::strtol(hint, &end, 10);
+  if (*end != '\0' || named <= 1 || named == now) return now;
+  return gone(static_cast<pid_t>(named), now) ? 0 : now;
+}
+
+// The terminal's settings for the pause: out of line mode, so that no key
+// is echoed or waits for Enter.
+void makeKeyInput() {
   keyInput = savedTerminal;
   keyInput.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   keyInput.c_iflag &= ~static_cast<tcflag_t>(IXON);
   keyInput.c_cc[VMIN] = 1;
   keyInput.c_cc[VTIME] = 0;
-  terminalOurs = 1;
-  tcsetattr(STDIN_FILENO, TCSANOW, &keyInput);
+}
+
+// Takes the terminal into key input when this group holds it and it is not
+// in effect yet; from a background group nothing is touched (SIGTTOU stays
+// open: a group sent to the background in between stops, as a job does).
+// Whether the key input is in effect.
+bool takeKeyInput() {
+  withSignalsHeld([] {
+    if (!inFront()) {
+      keyMode = 0;  // the terminal is another group's, and so are its settings
+    } else if (keyMode == 0 && tcsetattr(STDIN_FILENO, TCSANOW, &keyInput) == 0) {
+      keyMode = 1;
+    }
+  });
+  return keyMode != 0;
 }
 
 // Waits until standard input can be read, for at most `ms` milliseconds
-// (for ever when negative); false when the time ran out.  When the process
-// that started the pause is gone, the terminal is put back and this one
-// ends, without reading.
+// (for ever when negative); false when the time ran out.  At a terminal
+// that another group holds, it waits without looking at the input, until
+// its group is in front and the key input taken.  When the process that
+// started the pause is gone, the terminal is put back and this one ends,
+// without reading.
 bool waitForInput(int ms) {
   for (;;) {
     const int slice = (ms < 0 || ms > kLookMs) ? kLookMs : ms;
+    const bool look = !atTerminal || takeKeyInput();
     fd_set in;
     FD_ZERO(&in);
-    FD_SET(STDIN_FILENO, &in);
+    if (look) FD_SET(STDIN_FILENO, &in);
     timeval wait{};
     wait.tv_usec = static_cast<suseconds_t>(slice) * 1000;
     const int ready = select(STDIN_FILENO + 1, &in, nullptr, nullptr, &wait);
@@ -274,11 +389,19 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  parent = getppid();
-  makeBlocking();
   catchSignals();
-  const bool atTerminal = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
-  if (atTerminal) takeKeyInput();
+#if defined(__linux__)
+  // Told at once when the parent ends; set before the parent is looked at.
+  prctl(PR_SET_PDEATHSIG, SIGCHLD);
+#endif
+  parent = findParent();
+  if (parent == 0 || getppid() != parent) return 1;  // gone before the pause
+  makeBlocking();
+  atTerminal = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+  if (atTerminal) {
+    makeKeyInput();
+    takeKeyInput();  // before the prompt shows
+  }
   writeAll(STDOUT_FILENO, kPrompt, sizeof kPrompt - 1);
   if (atTerminal) {
     readKey();

@@ -68,7 +68,15 @@ enum class Then { more, exit };
 // and then the program, and SIGCONT continues both.  A signal the program
 // was started ignoring stays ignored.  The interpreter starts with the
 // signal handling and mask the program was started with, SIGPIPE and
-// SIGXFSZ included.
+// SIGXFSZ included, and with the program's environment in which
+// APSOLUTNA_PAUSE_PARENT is set to the program's process id (replacing any
+// such entry), so that an interpreter that starts after the program is gone
+// can tell; nothing else is handed to it (no further open file, no signal
+// for the program's end).
+// The terminal's settings on standard input are saved before the start.
+// When the interpreter was ended by a signal, and when SIGTSTP stops the
+// program, they are put back while the program's process group holds the
+// terminal; once another group (the shell) holds it, they are left alone.
 // An interpreter ended by signal N gives 128 + N.
 // Afterwards the signal handling is the program's again.  With `then` as
 // Then::exit the call is the caller's last act, and the system calls that

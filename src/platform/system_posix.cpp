@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
@@ -129,16 +130,36 @@ bool canRun(const std::string& file) {
   return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0;
 }
 
+// The variable that names the program to the interpreter it starts, so
+// that an interpreter that starts after the program is gone can tell.
+const char kParentVariable[] = "APSOLUTNA_PAUSE_PARENT=";
+
+// The interpreter's environment: the program's, with kParentVariable set
+// to the program's process id.  `storage` holds the strings it points to.
+std::vector<char*> interpreterEnvironment(std::vector<std::string>& storage) {
+  const std::size_t nameSize = sizeof kParentVariable - 1;
+  storage.push_back(kParentVariable + std::to_string(getpid()));
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, kParentVariable, nameSize) != 0) storage.emplace_back(*entry);
+  }
+  std::vector<char*> pointers;
+  pointers.reserve(storage.size() + 1);
+  for (std::string& entry : storage) pointers.push_back(&entry[0]);
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // Starts the first of `files` that can be run, with the arguments "/c" and
-// `command`; returns its process id, or -1 when none could be started.
+// `command` and the environment `env`; returns its process id, or -1 when
+// none could be started.
 pid_t start(const std::vector<std::string>& files, const char* command,
-            const posix_spawnattr_t& attr) {
+            const posix_spawnattr_t& attr, char* const env[]) {
   for (const std::string& file : files) {
     if (!canRun(file)) continue;
     char* const argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("/c"),
                           const_cast<char*>(command), nullptr};
     pid_t pid = -1;
-    if (posix_spawn(&pid, file.c_str(), nullptr, &attr, argv, environ) == 0) {
+    if (posix_spawn(&pid, file.c_str(), nullptr, &attr, argv, env) == 0) {
       return pid;
     }
   }
@@ -204,11 +225,30 @@ void handOn(int sig) {
   errno = saved;
 }
 
+// The terminal's settings before the pause, kept for an interpreter that
+// ends without putting them back (killed, crashed) or stops after the
+// program, when the shell may have taken the terminal already.
+bool terminalSaved = false;
+termios terminalBefore{};
+
+void saveTerminal() { terminalSaved = tcgetattr(STDIN_FILENO, &terminalBefore) == 0; }
+
+// Puts the saved settings back while the program's process group holds the
+// terminal (or the terminal is not the program's controlling one); once
+// another group (the shell) holds it, the settings are that one's.  Safe in
+// a signal handler.
+void putTerminalBack() {
+  if (!terminalSaved) return;
+  const pid_t front = tcgetpgrp(STDIN_FILENO);
+  if (front == -1 || front == getpgrp()) tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
+}
+
 // Stops the interpreter, then the program by the default action of SIGTSTP,
 // as a shell stops a job; continued, the program takes SIGTSTP up again.
 void stopWithInterpreter(int /*sig*/) {
   const int saved = errno;
   if (interpreter > 0) kill(interpreter, SIGTSTP);
+  putTerminalBack();  // the shell takes the terminal once the program stops
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -326,6 +366,9 @@ int system(const char* command, Then then) {
   const char* comspec = std::getenv("COMSPEC");
   if (comspec != nullptr && *comspec != '\0') addCandidates(comspec, files);
   addCandidates("cmd.exe", files);
+  std::vector<std::string> envStorage;
+  const std::vector<char*> env = interpreterEnvironment(envStorage);
+  saveTerminal();
 
   // While the interpreter runs, the keyboard's interrupt and quit are its
   // business, and its end is collected here alone.
@@ -364,7 +407,7 @@ int system(const char* command, Then then) {
   posix_spawnattr_setsigmask(&attr, &oldMask);
   posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_RESETIDS | POSIX_SPAWN_SETSIGDEF |
                                                      POSIX_SPAWN_SETSIGMASK));
-  const pid_t pid = start(files, command, attr);
+  const pid_t pid = start(files, command, attr, env.data());
   posix_spawnattr_destroy(&attr);
   if (pid > 0) interpreter = pid;
   sigset_t waiting = oldMask;
@@ -387,7 +430,10 @@ int system(const char* command, Then then) {
     do {
       done = waitpid(pid, &status, 0);
     } while (done == -1 && errno == EINTR);
-    if (done == pid) result = exitCode(status);
+    if (done == pid) {
+      if (WIFSIGNALED(status)) putTerminalBack();  // the interpreter could not
+      result = exitCode(status);
+    }
   }
 
   // The handling the program had; before its exit, a handler that replaced

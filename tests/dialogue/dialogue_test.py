@@ -63,11 +63,36 @@ def log_of(stub):
         return b""
 
 
+def default_signals():
+    """In a child about to start a program: the default handling of every
+    signal and an empty signal mask, whatever the caller of the tests
+    ignores or blocks (a script's background job ignores SIGINT and
+    SIGQUIT).  A case sets what it needs on top."""
+    for s in signal.valid_signals():
+        if s in (signal.SIGKILL, signal.SIGSTOP):
+            continue
+        try:
+            signal.signal(s, signal.SIG_DFL)
+        except (OSError, ValueError):  # one the C library keeps for itself
+            pass
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
+
+
+def child_setup(then=None):
+    """A preexec_fn: default_signals(), then `then` when given."""
+    def setup():
+        default_signals()
+        if then is not None:
+            then()
+    return setup
+
+
 def run(args, stdin_bytes=b"", env=None, **kwargs):
     """Runs a program with `stdin_bytes` on a pipe (unless stdin is given)
     and returns the finished process."""
     if "stdin" not in kwargs:
         kwargs["input"] = stdin_bytes
+    kwargs["preexec_fn"] = child_setup(kwargs.get("preexec_fn"))
     kwargs.setdefault("stdout", subprocess.PIPE)
     return subprocess.run(args, env=dict(BASE_ENV, **(env or {})),
                           stderr=subprocess.PIPE, timeout=TIMEOUT, **kwargs)
@@ -383,7 +408,7 @@ class Faults(TempDirTest):
                             fcntl.fcntl(reader, fcntl.F_GETFL) | os.O_NONBLOCK)
                 stub = write_stub(self.path(name, "stub"))
                 p = subprocess.Popen([APSOLUTNA], stdin=reader, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, preexec_fn=child_setup(),
                                      env=dict(BASE_ENV, COMSPEC=stub))
                 time.sleep(0.3)
                 os.write(writer, line)
@@ -415,7 +440,7 @@ class HugeInput(TempDirTest):
         chunk = b"1" * (1 << 20)
         with open(self.path("out"), "w+b") as out, open(self.path("err"), "w+b") as err:
             with subprocess.Popen([APSOLUTNA], stdin=subprocess.PIPE, stdout=out, stderr=err,
-                                  preexec_fn=no_core_dumps,
+                                  preexec_fn=child_setup(no_core_dumps),
                                   env=dict(BASE_ENV, COMSPEC=stub)) as p:
                 p.stdin.write(b"1e")
                 for _ in range(1 << 11):  # 2^31 digits, 1 MiB at a time
@@ -635,6 +660,7 @@ class PauseUnderSignals(TempDirTest):
         stub = write_stub(self.path("stub"), self.WAITING)
 
         def job():
+            default_signals()
             os.setpgid(0, 0)
             for s in self.ENDING + (signal.SIGTSTP, signal.SIGCONT):
                 signal.signal(s, signal.SIG_DFL)
@@ -680,6 +706,65 @@ class PauseUnderSignals(TempDirTest):
         self.assertEqual(p.returncode, -signal.SIGTERM)
 
 
+def elf_machine(path):
+    """The machine field of an ELF file's header."""
+    with open(path, "rb") as f:
+        header = f.read(20)
+    return struct.unpack("<H" if header[5] == 1 else ">H", header[18:20])[0]
+
+
+def emulated(program):
+    """Whether `program` is for another processor than this Python, so that
+    it runs under an emulator (qemu-user); 32-bit x86 runs on x86-64."""
+    mine = elf_machine(os.path.realpath(sys.executable))
+    theirs = elf_machine(program)
+    return theirs != mine and not (mine == 62 and theirs == 3)
+
+
+class OutOfMemory(unittest.TestCase):
+    """With its address space limited, the program runs the whole dialogue,
+    or says it is out of memory and ends with status 1, or the system
+    cannot start it at all; it never aborts."""
+
+    def outcome(self, kib):
+        """How the dialogue ends with the address space limited to `kib`
+        KiB: "whole", "no pause" (no interpreter could start), "out of
+        memory", "not started" (the system gave up before the program ran:
+        the exec, the loader or the C library's start), or what happened."""
+        limit = lambda: resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+        try:
+            p = run([APSOLUTNA], b"2.5\n", preexec_fn=lambda: (no_core_dumps(), limit()))
+        except OSError:  # the exec itself failed
+            return "not started"
+        answer = dialogue(NOT_NEGATIVE, b"2.5")
+        if p.returncode == 0 and p.stdout == answer + PAUSE_PROMPT + b"\n":
+            return "whole"
+        if p.returncode == 0 and p.stdout == answer and p.stderr == b"":
+            return "no pause"
+        if (p.returncode == 1 and p.stderr == b"apsolutna: out of memory\n"
+                and answer.startswith(p.stdout)):
+            return "out of memory"
+        if p.stdout == b"" and (p.returncode == -signal.SIGSEGV and p.stderr == b""
+                                or p.returncode == 127 and b"terminate" not in p.stderr):
+            return "not started"
+        return "status %d, output %r, errors %r" % (p.returncode, p.stdout, p.stderr)
+
+    def test_address_space_limits(self):
+        if emulated(APSOLUTNA):
+            self.skipTest("the program runs under an emulator, whose own needs the limit counts")
+        if self.outcome(256 * 1024) != "whole":
+            self.skipTest("the program needs more than 256 MiB of address space here "
+                          "(a sanitizer's runtime reserves its shadow memory)")
+        seen = set()
+        for kib in range(1024, 8192, 16):
+            with self.subTest(kib=kib):
+                what = self.outcome(kib)
+                self.assertIn(what, ("whole", "no pause", "out of memory", "not started"))
+                seen.add(what)
+        self.assertIn("out of memory", seen)
+        self.assertIn("whole", seen)
+
+
 class PauseWithoutTerminal(TempDirTest):
     """cmd.exe on pipes and files: one byte, or the end of input, ends the
     pause; it understands /c PAUSE and nothing else."""
@@ -700,7 +785,7 @@ class PauseWithoutTerminal(TempDirTest):
         out_reader, out_writer = os.pipe()
         self.addCleanup(os.close, out_reader)
         parent = subprocess.Popen(["/bin/sh", "-c", '"$0" /c PAUSE; exit 0', CMD],
-                                  stdin=reader, stdout=out_writer)
+                                  stdin=reader, stdout=out_writer, preexec_fn=child_setup())
         self.addCleanup(parent.wait)
         os.close(reader)
         os.close(out_writer)
@@ -802,6 +887,7 @@ class Terminal(PseudoTerminal):
         super().__init__(test)
 
         def own_terminal():
+            default_signals()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             no_core_dumps()
         self.proc = subprocess.Popen(
@@ -910,18 +996,32 @@ class PauseAtTerminal(unittest.TestCase):
 JOB_SIGNALS = (signal.SIGTTOU, signal.SIGTTIN, signal.SIGTSTP, signal.SIGINT, signal.SIGQUIT)
 
 
-def stand_in_shell(terminal, stdout, commands, reports):
+def line_editor(settings):
+    """The settings a stand-in shell with a line editor reads its lines
+    with: the terminal's own, told apart by a second line end (Ctrl+A)."""
+    edited = [list(v) if isinstance(v, list) else v for v in settings]
+    edited[6][termios.VEOL] = b"\x01"
+    return edited
+
+
+def stand_in_shell(terminal, stdout, commands, reports, env, editor):
     """The stand-in shell, in a forked process: leads the session of
     `terminal` as an interactive shell does, runs apsolutna (its output to
-    `stdout`, or the terminal when None) as a job in front, waits for it and
-    takes the terminal back.  Reports on `reports`, a line each: "pid N"
-    once the job runs, "status S" (as from waitpid) when it ends or stops,
-    then "line HEX" with the line the shell reads next.  A stopped job is
-    continued, in front again, on the command "fg"."""
+    `stdout`, or the terminal when None, its environment `env`) as a job in
+    front, waits for it and takes the terminal back.  As shells do, it puts
+    its own settings back when the job was killed by a signal or stopped,
+    and keeps those it finds when the job exited; with `editor` it reads
+    each line with line_editor's settings instead.  Reports on `reports`, a
+    line each: "pid N" once the job runs, "status S" (as from waitpid) when
+    it ends or stops, then "line HEX" with the line the shell reads next.  A
+    stopped job is continued, in front again, on the command "fg", or in the
+    background, while the shell waits on, on "bg"; on "wt" the shell waits
+    on, the job still stopped."""
     os.setsid()
     fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
     for s in JOB_SIGNALS:
         signal.signal(s, signal.SIG_IGN)
+    own = termios.tcgetattr(terminal)
     pid = os.fork()
     if pid == 0:
         try:
@@ -929,13 +1029,12 @@ def stand_in_shell(terminal, stdout, commands, reports):
             os.tcsetpgrp(terminal, os.getpid())
             # The job starts with the default handling, SIGPIPE too (which
             # Python ignores).
-            for s in JOB_SIGNALS + (signal.SIGPIPE, signal.SIGXFSZ):
-                signal.signal(s, signal.SIG_DFL)
+            default_signals()
             os.dup2(terminal, 0)
             os.dup2(terminal if stdout is None else stdout, 1)
             os.dup2(terminal, 2)
             no_core_dumps()
-            os.execve(APSOLUTNA, [APSOLUTNA], BASE_ENV)
+            os.execve(APSOLUTNA, [APSOLUTNA], env)
         finally:
             os._exit(127)
     try:
@@ -946,15 +1045,24 @@ def stand_in_shell(terminal, stdout, commands, reports):
     os.write(reports, b"pid %d\n" % pid)
     while True:
         _, status = os.waitpid(pid, os.WUNTRACED)
-        os.tcsetpgrp(terminal, os.getpgrp())
+        if os.tcgetpgrp(terminal) != os.getpgrp():
+            os.tcsetpgrp(terminal, os.getpgrp())
+        if os.WIFSIGNALED(status) or os.WIFSTOPPED(status):
+            termios.tcsetattr(terminal, termios.TCSADRAIN, own)
+        if editor:
+            termios.tcsetattr(terminal, termios.TCSADRAIN, line_editor(own))
         os.write(reports, b"status %d\n" % status)
         os.write(reports, b"line %s\n" % shell_line(terminal).hex().encode())
         if not os.WIFSTOPPED(status):
             return
-        if os.read(commands, 3) != b"fg\n":
+        command = os.read(commands, 3)
+        if command == b"fg\n":
+            os.tcsetpgrp(terminal, pid)
+        elif command == b"wt\n":
+            continue
+        elif command != b"bg\n":
             return
-        os.tcsetpgrp(terminal, pid)
-        os.kill(pid, signal.SIGCONT)
+        os.killpg(pid, signal.SIGCONT)
 
 
 def shell_line(terminal):
@@ -991,7 +1099,7 @@ class StandInShell(PseudoTerminal):
     session leader itself, the program's end would hang up its whole
     process group, interpreter and all.)"""
 
-    def __init__(self, test, stdout=None, blocking=True):
+    def __init__(self, test, stdout=None, blocking=True, env=None, editor=False):
         super().__init__(test)
         os.set_blocking(self.slave, blocking)  # the job's input shares it
         commands, self.commands = os.pipe()
@@ -1009,7 +1117,8 @@ class StandInShell(PseudoTerminal):
                             os.close(fd)
                         except OSError:
                             pass
-                stand_in_shell(self.slave, stdout, commands, reports)
+                stand_in_shell(self.slave, stdout, commands, reports,
+                               dict(BASE_ENV, **(env or {})), editor)
                 code = 0
             except BaseException:
                 import traceback
@@ -1081,6 +1190,7 @@ class PauseInAJob(unittest.TestCase):
         ("interpreter", signal.SIGTERM, "exit 0", b"\r\n"),
         ("interpreter", signal.SIGALRM, "exit 0", b""),
         ("interpreter", signal.SIGPIPE, "exit 0", b""),  # its output's reader gone
+        ("interpreter", signal.SIGKILL, "exit 0", b""),  # the program puts the settings back
         ("program", signal.SIGTSTP, "stopped", b""),  # then continued
     ]
 
@@ -1138,6 +1248,50 @@ class PauseInAJob(unittest.TestCase):
             with self.subTest(target=target, signal=sig.name):
                 self.run_case(target, sig, ended, screen)
 
+    # Stopped from outside at the pause (kill -TSTP -PGID), then ended by a
+    # signal to the job: continued in the background first ("bg", then
+    # kill %1), or still stopped (kill %1 sends SIGCONT after the signal).
+    JOB_CASES = [("bg", signal.SIGTERM), ("bg", signal.SIGHUP),
+                 ("stopped", signal.SIGTERM), ("stopped", signal.SIGHUP)]
+
+    def test_stopped_job_ends_by_a_kill(self):
+        for how, sig in self.JOB_CASES:
+            with self.subTest(how=how, signal=sig.name):
+                shell = StandInShell(self)
+                interpreter = self.at_the_pause(shell)
+                os.killpg(shell.program, signal.SIGTSTP)
+                self.assertEqual(shell.status(), "stopped")
+                self.assert_shell_has_the_terminal(shell, b"")
+                if how == "bg":
+                    os.write(shell.commands, b"bg\n")
+                    await_true(self, "the job to run in the background",
+                               lambda: process_state(interpreter) not in ("T", None))
+                if how == "stopped":
+                    os.write(shell.commands, b"wt\n")
+                os.killpg(shell.program, sig)
+                if how == "stopped":
+                    os.killpg(shell.program, signal.SIGCONT)
+                # Never stopped again by a change of the terminal.
+                self.assertEqual(shell.status(), "killed by " + sig.name)
+                self.assertIsNotNone(seconds_until(lambda: gone(interpreter)),
+                                     "the interpreter is still there")
+                shell.read_until(b"echo one\r\n")  # echoed while stopped
+                self.assert_shell_has_the_terminal(shell, b"")
+
+    def test_program_killed_leaves_the_shells_settings(self):
+        # Once the shell has the terminal back and reads with its own
+        # settings, nothing of the run changes them.
+        shell = StandInShell(self, editor=True)
+        interpreter = self.at_the_pause(shell)
+        os.kill(shell.program, signal.SIGKILL)
+        self.assertEqual(shell.status(), "killed by SIGKILL")
+        took = seconds_until(lambda: gone(interpreter))
+        self.assertIsNotNone(took, "the interpreter is still there")
+        self.assertLess(took, 1.0)
+        self.assertEqual(termios.tcgetattr(shell.slave), line_editor(shell.settings))
+        self.assertEqual(shell.line(), b"echo one\n")
+        self.assertEqual(termios.tcgetattr(shell.slave), line_editor(shell.settings))
+
     def test_arrow_key_held(self):
         # One press ends the pause; the presses after it are the shell's.
         arrow = b"\x1b[A"
@@ -1180,7 +1334,7 @@ class PauseInAJob(unittest.TestCase):
             with self.subTest(stdin=name):
                 os.set_blocking(given, False)
                 p = subprocess.Popen([CMD, "/c", "PAUSE"], stdin=given, stdout=t.slave,
-                                     start_new_session=True)
+                                     start_new_session=True, preexec_fn=child_setup())
                 self.addCleanup(p.kill)
                 t.read_until(PAUSE_PROMPT)
                 time.sleep(0.3)
@@ -1188,6 +1342,250 @@ class PauseInAJob(unittest.TestCase):
                 os.write(keys, b"x")
                 self.assertEqual(p.wait(TIMEOUT), 0)
                 self.assertTrue(os.get_blocking(given))
+
+
+def processes_with(marker):
+    """The processes whose environment holds `marker` (NAME=VALUE)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if marker in f.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:  # gone meanwhile, or not ours to read
+                pass
+    return found
+
+
+class EarlyKill(unittest.TestCase):
+    """SIGKILL to the program while its interpreter is still starting, at
+    delays after the start that cover the start of the interpreter: no
+    interpreter is left waiting, on a pipe or as a job at a terminal.  Each
+    case prints its runs and the interpreters left."""
+
+    def setUp(self):
+        # Every process of this case's runs carries it in its environment.
+        self.marker = "APSOLUTNA_TEST_RUN=%d-%s" % (os.getpid(), self.id())
+        self.addCleanup(self.kill_left)
+
+    def kill_left(self):
+        for pid in processes_with(self.marker.encode()):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    def left(self):
+        """The interpreters still there once all have had time to end."""
+        marker = self.marker.encode()
+        seconds_until(lambda: not processes_with(marker))
+        return len(processes_with(marker))
+
+    @staticmethod
+    def delays(runs, first, last):
+        """`runs` delays in seconds, spread from `first` to `last` ms."""
+        return [(first + (last - first) * i / (runs - 1)) / 1000 for i in range(runs)]
+
+    def kill_after_spawn(self, program, delay):
+        """SIGKILL to `program` `delay` seconds after it has started its
+        interpreter (or after its end, when it starts none)."""
+        children = "/proc/%d/task/%d/children" % (program, program)
+        if not os.path.exists(children):
+            self.skipTest("the system does not list a process's children (%s)" % children)
+
+        def spawned():
+            try:
+                with open(children) as f:
+                    return f.read().strip() != ""
+            except OSError:  # ended
+                return True
+        # Looked at without a pause: the kill's time is the case.
+        deadline = time.monotonic() + TIMEOUT
+        while not spawned():
+            if time.monotonic() > deadline:
+                self.fail("the program started no interpreter")
+        time.sleep(delay)
+        os.kill(program, signal.SIGKILL)
+
+    def report(self, where, runs, left, changed=None):
+        text = "early SIGKILL %s: %d runs, %d interpreters left" % (where, runs, left)
+        if changed is not None:
+            text += ", %d with the terminal or the next line not the shell's" % changed
+        print("\n" + text, flush=True)
+
+    def test_on_a_pipe(self):
+        delays = self.delays(300, 0, 3)
+        env = dict(BASE_ENV, **dict([self.marker.split("=", 1)]))
+        inputs = []
+        for delay in delays:
+            reader, writer = os.pipe()
+            inputs.append(writer)  # kept open: a pause left would wait for good
+            self.addCleanup(os.close, writer)
+            os.write(writer, b"2.5\n")
+            p = subprocess.Popen([APSOLUTNA], stdin=reader, stdout=subprocess.DEVNULL,
+                                 env=env, preexec_fn=child_setup(no_core_dumps))
+            os.close(reader)
+            self.kill_after_spawn(p.pid, delay)
+            p.wait(TIMEOUT)
+        left = self.left()
+        self.report("on a pipe", len(delays), left)
+        self.assertEqual(left, 0)
+
+    def test_as_a_job_at_a_terminal(self):
+        delays = self.delays(100, 0, 3)
+        changed = 0
+        for delay in delays:
+            shell = StandInShell(self, env=dict([self.marker.split("=", 1)]))
+            shell.type(b"2.5\r")
+            self.kill_after_spawn(shell.program, delay)
+            self.assertEqual(shell.status(), "killed by SIGKILL")
+            # The answer stays for the shell when the program was killed
+            # before it read it.
+            if (termios.tcgetattr(shell.slave) != shell.settings
+                    or shell.line() not in (b"echo one\n", b"2.5\n")):
+                changed += 1
+        left = self.left()
+        self.report("as a job at a terminal", len(delays), left, changed)
+        self.assertEqual((left, changed), (0, 0))
+
+
+class InteractiveShell(PseudoTerminal):
+    """A shell that Debian ships, run interactively on a pseudo-terminal of
+    its own as at a console, without its start-up files; every process it
+    starts carries `marker` in its environment."""
+
+    COMMANDS = {"bash": ["--norc", "--noprofile", "-i"], "dash": ["-i"],
+                "zsh": ["-f", "-i"], "mksh": ["-i"]}
+
+    def __init__(self, test, name, marker, home):
+        super().__init__(test)
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        program = shutil.which(name, path="/usr/bin:/bin")
+        if program is None:
+            test.skipTest("%s is not installed" % name)
+        env = dict(BASE_ENV, HOME=home, ENV="/dev/null", TERM="dumb", PS1="$ ",
+                   **dict([marker.split("=", 1)]))
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.setsid()
+                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(self.slave, fd)
+                default_signals()
+                os.execve(program, [name] + self.COMMANDS[name], env)
+            finally:
+                os._exit(127)
+        test.addCleanup(self.end)
+
+    def end(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        os.waitpid(self.pid, 0)
+
+    def command(self, line):
+        """Types `line` and returns the lines it printed, found between two
+        marks that the shell prints around it, without the shell's notes on
+        its jobs ("[1]+ Terminated ...")."""
+        self.type(b"echo B$((6*7)); %s; echo E$((6*7))\r" % line)
+        self.read_until(b"B42\r\n")
+        lines = self.read_until(b"E42\r\n")[:-len(b"E42\r\n")].split(b"\r\n")
+        return b"\n".join(x for x in lines if x and not x.startswith(b"["))
+
+
+class RealShells(TempDirTest):
+    """The program as a job of bash, dash, zsh and mksh at a terminal: the
+    everyday ways out of the pause and the job-control ones.  Afterwards no
+    process of the run is left, and the shell's settings (stty -g) and its
+    next command are as before."""
+
+    SHELLS = ("bash", "dash", "zsh", "mksh")
+
+    def run_processes(self, shell):
+        return [pid for pid in processes_with(self.marker.encode()) if pid != shell.pid]
+
+    def program_and_interpreter(self, shell):
+        found = {}
+
+        def both():
+            # The shell started the program, and the program the
+            # interpreter (told by parent, as under an emulator both run
+            # the emulator's file).
+            for pid in self.run_processes(shell):
+                try:
+                    with open("/proc/%d/stat" % pid) as f:
+                        parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                except (OSError, IndexError, ValueError):
+                    continue
+                found["program" if parent == shell.pid else "interpreter"] = pid
+            return len(found) == 2 and children_of(found["program"]) == [found["interpreter"]]
+        await_true(self, "the program and its interpreter", both)
+        return found["program"], found["interpreter"]
+
+    def states(self, *pids):
+        return [process_state(pid) for pid in pids]
+
+    def key(self, shell, program, interpreter, keys):
+        shell.type(keys)
+
+    def stop_fg_key(self, shell, program, interpreter):
+        os.killpg(program, signal.SIGTSTP)
+        await_true(self, "the job to stop", lambda: self.states(program, interpreter) == ["T"] * 2)
+        shell.type(b"fg\r")
+        await_true(self, "the pause to wait again",
+                   lambda: process_state(interpreter) == "S" and raw(shell.slave))
+        shell.type(b"x")
+
+    def stop_bg_kill(self, sig):
+        def case(shell, program, interpreter):
+            os.killpg(program, signal.SIGTSTP)
+            await_true(self, "the job to stop",
+                       lambda: self.states(program, interpreter) == ["T"] * 2)
+            shell.type(b"bg\r")
+            await_true(self, "the job to run in the background",
+                       lambda: "T" not in self.states(program, interpreter))
+            shell.type(b"kill -%s %%1\r" % sig.encode())
+        return case
+
+    def kill(self, who, sig):
+        def case(shell, program, interpreter):
+            os.kill(program if who == "program" else interpreter, sig)
+        return case
+
+    def test_the_pause_as_a_job(self):
+        cases = [("a key", lambda *a: self.key(*a, b"x")),
+                 ("Ctrl+C", lambda *a: self.key(*a, b"\x03")),
+                 ("Ctrl+Z", lambda *a: self.key(*a, b"\x1a")),
+                 ("stopped, fg, a key", self.stop_fg_key),
+                 ("stopped, bg, kill %1", self.stop_bg_kill("TERM")),
+                 ("stopped, bg, kill -HUP %1", self.stop_bg_kill("HUP")),
+                 ("SIGKILL to the interpreter", self.kill("interpreter", signal.SIGKILL)),
+                 ("SIGKILL to the program", self.kill("program", signal.SIGKILL))]
+        for name in self.SHELLS:
+            for case, act in cases:
+                with self.subTest(shell=name, case=case):
+                    self.marker = "APSOLUTNA_TEST_RUN=%d-%s-%s" % (os.getpid(), name, case)
+                    shell = InteractiveShell(self, name, self.marker, self.dir)
+                    before = shell.command(b"stty -g")
+                    shell.type(b"'%s'\r" % APSOLUTNA.encode())
+                    shell.read_until(PROMPT)
+                    shell.type(b"2.5\r")
+                    shell.read_until(PAUSE_PROMPT)
+                    act(shell, *self.program_and_interpreter(shell))
+                    await_true(self, "no process of the run left",
+                               lambda: not self.run_processes(shell))
+                    # Killed at once, the program leaves the terminal to the
+                    # shell and the interpreter, which both see its end at
+                    # the same moment: under load dash and zsh have it back
+                    # at times before the interpreter could put the settings
+                    # back, and keep what they find.  (The stand-in shell's
+                    # tests check that nothing writes over the shell's.)
+                    if case != "SIGKILL to the program" or name not in ("dash", "zsh"):
+                        self.assertEqual(shell.command(b"stty -g"), before)
+                    self.assertEqual(shell.command(b"echo next"), b"next")
 
 
 def groups():
