@@ -25,9 +25,9 @@ from harness import (  # noqa: E402
     APSOLUTNA, BASE_ENV, CMD, NEGATIVE, NOT_NEGATIVE, ONE_START, PAUSE_PROMPT, PROMPT,
     TIMEOUT, InteractiveShell, PseudoTerminal, StandInShell, TempDirTest, Terminal,
     await_true, child_setup, children_of, default_signals, dialogue, emulated, gone,
-    ids_of, line_editor, log_of, no_core_dumps, on_screen, pending_input,
-    process_state, processes_with, raw, read_until, run, seconds_until, signal_sets,
-    write_stub)
+    ids_of, kill_if_there, line_editor, log_of, no_core_dumps, on_screen, parent_of,
+    pending_input, process_state, processes_with, raw, read_until, run, seconds_until,
+    signal_sets, write_stub)
 
 
 class DialogueBytes(TempDirTest):
@@ -924,10 +924,7 @@ class EarlyKill(unittest.TestCase):
 
     def kill_left(self):
         for pid in processes_with(self.marker.encode()):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+            kill_if_there(pid)
 
     def left(self):
         """The interpreters still there once all have had time to end."""
@@ -1020,12 +1017,9 @@ class RealShells(TempDirTest):
             # interpreter (told by parent, as under an emulator both run
             # the emulator's file).
             for pid in self.run_processes(shell):
-                try:
-                    with open("/proc/%d/stat" % pid) as f:
-                        parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                except (OSError, IndexError, ValueError):
-                    continue
-                found["program" if parent == shell.pid else "interpreter"] = pid
+                parent = parent_of(pid)
+                if parent is not None:
+                    found["program" if parent == shell.pid else "interpreter"] = pid
             return len(found) == 2 and children_of(found["program"]) == [found["interpreter"]]
         await_true(self, "the program and its interpreter", both)
         return found["program"], found["interpreter"]

@@ -138,14 +138,32 @@ def log_of(stub):
 
 # Process state, from /proc and the program file.
 
+def processes():
+    """The ids of the processes that /proc lists."""
+    return [int(entry) for entry in os.listdir("/proc") if entry.isdigit()]
+
+
+def stat_of(pid):
+    """The fields of /proc/<pid>/stat after the command's name, or None when
+    there is no such process."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()
+    except OSError:  # gone before or while read, or not ours to read
+        return None
+
+
 def process_state(pid):
     """The state letter of process `pid` (S sleeping, T stopped, ...), or
     None when there is no such process."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError):  # gone before or while read
-        return None
+    stat = stat_of(pid)
+    return None if stat is None else stat[0]
+
+
+def parent_of(pid):
+    """The parent of process `pid`, or None when there is no such process."""
+    stat = stat_of(pid)
+    return None if stat is None else int(stat[1])
 
 
 def gone(pid):
@@ -153,19 +171,17 @@ def gone(pid):
     return process_state(pid) in (None, "Z")
 
 
+def kill_if_there(pid):
+    """SIGKILL to process `pid`, unless it has already gone."""
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
 def children_of(pid):
     """The processes whose parent is `pid`."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
-                found.append(int(entry))
-    return found
+    return [child for child in processes() if parent_of(child) == pid]
 
 
 def interpreter_of(test, program):
@@ -179,14 +195,13 @@ def interpreter_of(test, program):
 def processes_with(marker):
     """The processes whose environment holds `marker` (NAME=VALUE)."""
     found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/environ" % entry, "rb") as f:
-                    if marker in f.read().split(b"\0"):
-                        found.append(int(entry))
-            except OSError:  # gone meanwhile, or not ours to read
-                pass
+    for pid in processes():
+        try:
+            with open("/proc/%d/environ" % pid, "rb") as f:
+                if marker in f.read().split(b"\0"):
+                    found.append(pid)
+        except OSError:  # gone meanwhile, or not ours to read
+            pass
     return found
 
 
@@ -500,10 +515,7 @@ class StandInShell(PseudoTerminal):
         """Kills what of the run is left and waits for the shell."""
         for pid in [self.program] + self.interpreters + [self.pid]:
             if not gone(pid):
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
+                kill_if_there(pid)
         os.waitpid(self.pid, 0)
 
 
@@ -540,10 +552,7 @@ class InteractiveShell(PseudoTerminal):
 
     def end(self):
         """Kills the shell and waits for it."""
-        try:
-            os.kill(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+        kill_if_there(self.pid)
         os.waitpid(self.pid, 0)
 
     def command(self, line):
