@@ -2,20 +2,16 @@
 """End-to-end tests of apsolutna and its cmd.exe, through pipes and on a
 pseudo-terminal.
 
-The programs under test come from the environment: APSOLUTNA (the dialogue
-program, next to which the build puts cmd.exe) and APSOLUTNA_CMD (cmd.exe).
+The programs under test come from the environment (see harness.py).
 Run one group with: dialogue_test.py <ClassName>; --list prints the groups.
 """
 
-import errno
 import fcntl
 import os
 import pwd
 import resource
-import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -23,92 +19,15 @@ import termios
 import time
 import unittest
 
-APSOLUTNA = os.environ.get("APSOLUTNA", "")
-CMD = os.environ.get("APSOLUTNA_CMD", "")
-TIMEOUT = 10  # seconds; no run may hang the suite
-
-PROMPT = b"Unesi broj-> "
-NOT_NEGATIVE = b"Apsolutna vrijednostbroja= "
-NEGATIVE = b"Apsolutna vrijednost broja= "
-AUTHOR = b"Program napravio: Tevro Lindal\n"
-PAUSE_PROMPT = b"Press any key to continue . . . "
-ONE_START = b"</c><PAUSE>\n"  # what a stub logs when started once with /c PAUSE
-
-# A plain environment: no COMSPEC, and a PATH with no cmd.exe on it.
-BASE_ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
-
-
-def dialogue(message, number):
-    """The whole dialogue's bytes on standard output, up to the pause."""
-    return PROMPT + message + number + b"\n" + AUTHOR
-
-
-def write_stub(path, action=""):
-    """An interpreter stand-in: a shell script that logs its arguments to
-    <path>.log, one line per start, then runs `action`."""
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write('#!/bin/sh\n'
-                '{ for a in "$@"; do printf "<%s>" "$a"; done; echo; } >> "$0.log"\n'
-                + action + "\n")
-    os.chmod(path, 0o755)
-    return path
-
-
-def log_of(stub):
-    try:
-        with open(stub + ".log", "rb") as f:
-            return f.read()
-    except FileNotFoundError:
-        return b""
-
-
-def default_signals():
-    """In a child about to start a program: the default handling of every
-    signal and an empty signal mask, whatever the caller of the tests
-    ignores or blocks (a script's background job ignores SIGINT and
-    SIGQUIT).  A case sets what it needs on top."""
-    for s in signal.valid_signals():
-        if s in (signal.SIGKILL, signal.SIGSTOP):
-            continue
-        try:
-            signal.signal(s, signal.SIG_DFL)
-        except (OSError, ValueError):  # one the C library keeps for itself
-            pass
-    signal.pthread_sigmask(signal.SIG_SETMASK, [])
-
-
-def child_setup(then=None):
-    """A preexec_fn: default_signals(), then `then` when given."""
-    def setup():
-        default_signals()
-        if then is not None:
-            then()
-    return setup
-
-
-def run(args, stdin_bytes=b"", env=None, **kwargs):
-    """Runs a program with `stdin_bytes` on a pipe (unless stdin is given)
-    and returns the finished process."""
-    if "stdin" not in kwargs:
-        kwargs["input"] = stdin_bytes
-    kwargs["preexec_fn"] = child_setup(kwargs.get("preexec_fn"))
-    kwargs.setdefault("stdout", subprocess.PIPE)
-    return subprocess.run(args, env=dict(BASE_ENV, **(env or {})),
-                          stderr=subprocess.PIPE, timeout=TIMEOUT, **kwargs)
-
-
-def no_core_dumps():
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-
-
-class TempDirTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="apsolutna-test-")
-        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
-
-    def path(self, *parts):
-        return os.path.join(self.dir, *parts)
+# The harness lies beside this file, wherever the tests are started from.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import (  # noqa: E402
+    APSOLUTNA, BASE_ENV, CMD, NEGATIVE, NOT_NEGATIVE, ONE_START, PAUSE_PROMPT, PROMPT,
+    TIMEOUT, InteractiveShell, PseudoTerminal, StandInShell, TempDirTest, Terminal,
+    await_true, child_setup, children_of, default_signals, dialogue, emulated, gone,
+    ids_of, kill_if_there, line_editor, log_of, no_core_dumps, on_screen, parent_of,
+    pending_input, process_state, processes_with, raw, read_until, run, seconds_until,
+    signal_sets, write_stub)
 
 
 class DialogueBytes(TempDirTest):
@@ -259,17 +178,6 @@ class InterpreterLookup(TempDirTest):
         self.start({"COMSPEC": "myshell", "PATH": ".:" + self.path("path1")})
         self.assertEqual(log_of(on_path), ONE_START)
         self.assertEqual(log_of(in_cwd), b"")
-
-
-def ids_of(status_text):
-    """The user and group ids (real, effective, saved, file system) from
-    /proc/<pid>/status."""
-    ids = {}
-    for line in status_text.splitlines():
-        key, _, value = line.partition(":")
-        if key in ("Uid", "Gid"):
-            ids[key] = [int(n) for n in value.split()]
-    return ids
 
 
 class InterpreterRights(unittest.TestCase):
@@ -571,17 +479,6 @@ class PauseWithoutProc(TempDirTest):
         self.assertEqual(log_of(decoy), b"")
 
 
-def signal_sets(status_text):
-    """The ignored and blocked signal numbers from /proc/<pid>/status."""
-    sets = {}
-    for line in status_text.splitlines():
-        key, _, value = line.partition(":")
-        if key in ("SigIgn", "SigBlk"):
-            mask = int(value.strip(), 16)
-            sets[key] = {n for n in range(1, 65) if mask >> (n - 1) & 1}
-    return sets
-
-
 class InterpreterSignals(TempDirTest):
     """The interpreter starts with the signal handling the program was
     started with, whatever the program does while it waits."""
@@ -611,33 +508,6 @@ class InterpreterSignals(TempDirTest):
                 signal.signal(s, signal.SIG_IGN)
         sets = self.interpreter_signals(ignore)
         self.assertEqual(sets["SigIgn"] & self.WATCHED, self.WATCHED)
-
-
-def process_state(pid):
-    """The state letter of process `pid` (S sleeping, T stopped, ...), or
-    None when there is no such process."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError):  # gone before or while read
-        return None
-
-
-def seconds_until(condition):
-    """How long it took until `condition()` held, or None when it did not
-    within TIMEOUT."""
-    start = time.monotonic()
-    while not condition():
-        if time.monotonic() - start > TIMEOUT:
-            return None
-        time.sleep(0.005)
-    return time.monotonic() - start
-
-
-def await_true(test, what, check):
-    """Waits up to TIMEOUT for `check()` to hold; fails naming `what`."""
-    if seconds_until(check) is None:
-        test.fail("waited in vain for " + what)
 
 
 class PauseUnderSignals(TempDirTest):
@@ -704,21 +574,6 @@ class PauseUnderSignals(TempDirTest):
         os.kill(p.pid, signal.SIGTERM)
         p.communicate(timeout=TIMEOUT)
         self.assertEqual(p.returncode, -signal.SIGTERM)
-
-
-def elf_machine(path):
-    """The machine field of an ELF file's header."""
-    with open(path, "rb") as f:
-        header = f.read(20)
-    return struct.unpack("<H" if header[5] == 1 else ">H", header[18:20])[0]
-
-
-def emulated(program):
-    """Whether `program` is for another processor than this Python, so that
-    it runs under an emulator (qemu-user); 32-bit x86 runs on x86-64."""
-    mine = elf_machine(os.path.realpath(sys.executable))
-    theirs = elf_machine(program)
-    return theirs != mine and not (mine == 62 and theirs == 3)
 
 
 class OutOfMemory(unittest.TestCase):
@@ -817,112 +672,6 @@ class PauseWithoutTerminal(TempDirTest):
                 self.assertNotEqual(p.returncode, 0)
 
 
-def pending_input(fd):
-    """Bytes typed at the terminal `fd` that nobody has read."""
-    buf = fcntl.ioctl(fd, termios.FIONREAD, struct.pack("i", 0))
-    return struct.unpack("i", buf)[0]
-
-
-def children_of(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
-                found.append(int(entry))
-    return found
-
-
-def read_until(test, fd, wanted):
-    """What `fd` gives up to and with `wanted`; fails after TIMEOUT."""
-    data = b""
-    deadline = time.monotonic() + TIMEOUT
-    while not data.endswith(wanted):
-        left = deadline - time.monotonic()
-        ready, _, _ = select.select([fd], [], [], max(left, 0))
-        if not ready:
-            test.fail("waited for %r, got %r" % (wanted, data))
-        data += os.read(fd, 1)
-    return data
-
-
-class PseudoTerminal:
-    """A pseudo-terminal: the test types at it and reads its screen."""
-
-    def __init__(self, test):
-        self.test = test
-        self.master, self.slave = os.openpty()
-        test.addCleanup(os.close, self.master)
-        test.addCleanup(os.close, self.slave)
-        self.settings = termios.tcgetattr(self.slave)
-
-    def read_until(self, wanted):
-        """Screen output up to and with `wanted`; fails after TIMEOUT."""
-        return read_until(self.test, self.master, wanted)
-
-    def rest(self):
-        """Whatever the screen got that has not been read yet."""
-        data = b""
-        while select.select([self.master], [], [], 0.05)[0]:
-            try:
-                data += os.read(self.master, 4096)
-            except OSError as e:  # no writer left
-                if e.errno != errno.EIO:
-                    raise
-                break
-        return data
-
-    def type(self, keys):
-        os.write(self.master, keys)
-
-
-class Terminal(PseudoTerminal):
-    """apsolutna on a pseudo-terminal of its own, as at a console."""
-
-    def __init__(self, test):
-        super().__init__(test)
-
-        def own_terminal():
-            default_signals()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-            no_core_dumps()
-        self.proc = subprocess.Popen(
-            [APSOLUTNA], stdin=self.slave, stdout=self.slave,
-            stderr=self.slave, env=BASE_ENV, start_new_session=True,
-            preexec_fn=own_terminal)
-        test.addCleanup(self.end)
-
-    def end(self):
-        if self.proc.poll() is None:
-            os.killpg(self.proc.pid, signal.SIGKILL)
-            self.proc.wait(TIMEOUT)
-
-    def waiting(self, seconds):
-        """Whether the program is still running, with no new output, after
-        a while."""
-        time.sleep(seconds)
-        return self.proc.poll() is None and self.rest() == b""
-
-    def interpreter(self):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            children = children_of(self.proc.pid)
-            if children:
-                return children[0]
-            time.sleep(0.01)
-        self.test.fail("no interpreter was started")
-
-
-def on_screen(answer, message, number):
-    """The terminal's output up to the pause, the typed line echoed."""
-    return (PROMPT + answer + b"\r\n" + message + number + b"\r\n"
-            + AUTHOR.replace(b"\n", b"\r\n") + PAUSE_PROMPT)
-
-
 class PauseAtTerminal(unittest.TestCase):
     """The dialogue and the real cmd.exe at a terminal."""
 
@@ -991,188 +740,6 @@ class PauseAtTerminal(unittest.TestCase):
                 os.kill(t.interpreter(), sig)
                 self.assertEqual(t.proc.wait(TIMEOUT), 0)
                 self.assertEqual(termios.tcgetattr(t.slave), t.settings)
-
-
-JOB_SIGNALS = (signal.SIGTTOU, signal.SIGTTIN, signal.SIGTSTP, signal.SIGINT, signal.SIGQUIT)
-
-
-def line_editor(settings):
-    """The settings a stand-in shell with a line editor reads its lines
-    with: the terminal's own, told apart by a second line end (Ctrl+A)."""
-    edited = [list(v) if isinstance(v, list) else v for v in settings]
-    edited[6][termios.VEOL] = b"\x01"
-    return edited
-
-
-def stand_in_shell(terminal, stdout, commands, reports, env, editor):
-    """The stand-in shell, in a forked process: leads the session of
-    `terminal` as an interactive shell does, runs apsolutna (its output to
-    `stdout`, or the terminal when None, its environment `env`) as a job in
-    front, waits for it and takes the terminal back.  As shells do, it puts
-    its own settings back when the job was killed by a signal or stopped,
-    and keeps those it finds when the job exited; with `editor` it reads
-    each line with line_editor's settings instead.  Reports on `reports`, a
-    line each: "pid N" once the job runs, "status S" (as from waitpid) when
-    it ends or stops, then "line HEX" with the line the shell reads next.  A
-    stopped job is continued, in front again, on the command "fg", or in the
-    background, while the shell waits on, on "bg"; on "wt" the shell waits
-    on, the job still stopped."""
-    os.setsid()
-    fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
-    for s in JOB_SIGNALS:
-        signal.signal(s, signal.SIG_IGN)
-    own = termios.tcgetattr(terminal)
-    pid = os.fork()
-    if pid == 0:
-        try:
-            os.setpgid(0, 0)
-            os.tcsetpgrp(terminal, os.getpid())
-            # The job starts with the default handling, SIGPIPE too (which
-            # Python ignores).
-            default_signals()
-            os.dup2(terminal, 0)
-            os.dup2(terminal if stdout is None else stdout, 1)
-            os.dup2(terminal, 2)
-            no_core_dumps()
-            os.execve(APSOLUTNA, [APSOLUTNA], env)
-        finally:
-            os._exit(127)
-    try:
-        os.setpgid(pid, pid)  # both, as shells do: whichever comes first
-    except OSError:
-        pass
-    os.tcsetpgrp(terminal, pid)
-    os.write(reports, b"pid %d\n" % pid)
-    while True:
-        _, status = os.waitpid(pid, os.WUNTRACED)
-        if os.tcgetpgrp(terminal) != os.getpgrp():
-            os.tcsetpgrp(terminal, os.getpgrp())
-        if os.WIFSIGNALED(status) or os.WIFSTOPPED(status):
-            termios.tcsetattr(terminal, termios.TCSADRAIN, own)
-        if editor:
-            termios.tcsetattr(terminal, termios.TCSADRAIN, line_editor(own))
-        os.write(reports, b"status %d\n" % status)
-        os.write(reports, b"line %s\n" % shell_line(terminal).hex().encode())
-        if not os.WIFSTOPPED(status):
-            return
-        command = os.read(commands, 3)
-        if command == b"fg\n":
-            os.tcsetpgrp(terminal, pid)
-        elif command == b"wt\n":
-            continue
-        elif command != b"bg\n":
-            return
-        os.killpg(pid, signal.SIGCONT)
-
-
-def shell_line(terminal):
-    """The next line typed at `terminal`, as the shell reads it.  Read
-    without blocking, through a file description of its own: the
-    interpreter, if still there, may take the bytes first."""
-    fd = os.open(os.ttyname(terminal), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-    line = b""
-    deadline = time.monotonic() + TIMEOUT
-    while not line.endswith(b"\n") and time.monotonic() < deadline:
-        select.select([fd], [], [], 0.1)
-        try:
-            line += os.read(fd, 256)
-        except BlockingIOError:
-            pass
-    os.close(fd)
-    return line
-
-
-def how_it_ended(status):
-    """A waitpid status in words."""
-    if os.WIFSTOPPED(status):
-        return "stopped"
-    if os.WIFSIGNALED(status):
-        return "killed by " + signal.Signals(os.WTERMSIG(status)).name
-    return "exit %d" % os.WEXITSTATUS(status)
-
-
-class StandInShell(PseudoTerminal):
-    """apsolutna as an interactive shell runs it: a stand-in shell leads the
-    session of a pseudo-terminal, runs the program as a job in front of its
-    own and takes the terminal back when it ends.  The test types at the
-    terminal and watches its screen, as the user would.  (Run as the
-    session leader itself, the program's end would hang up its whole
-    process group, interpreter and all.)"""
-
-    def __init__(self, test, stdout=None, blocking=True, env=None, editor=False):
-        super().__init__(test)
-        os.set_blocking(self.slave, blocking)  # the job's input shares it
-        commands, self.commands = os.pipe()
-        self.reports, reports = os.pipe()
-        self.pid = os.fork()
-        if self.pid == 0:
-            code = 70
-            try:
-                # Only its own files: a pipe's reader left open here would
-                # keep the pipe from breaking.
-                keep = {0, 1, 2, self.slave, stdout, commands, reports}
-                for fd in map(int, os.listdir("/proc/self/fd")):
-                    if fd not in keep:
-                        try:
-                            os.close(fd)
-                        except OSError:
-                            pass
-                stand_in_shell(self.slave, stdout, commands, reports,
-                               dict(BASE_ENV, **(env or {})), editor)
-                code = 0
-            except BaseException:
-                import traceback
-                traceback.print_exc()
-            finally:
-                os._exit(code)
-        for fd in (commands, reports):
-            os.close(fd)
-        test.addCleanup(os.close, self.commands)
-        test.addCleanup(os.close, self.reports)
-        test.addCleanup(self.end)
-        self.program = int(self.report("pid"))
-        self.interpreters = []
-
-    def report(self, kind):
-        """The next report of the shell, which must be of `kind`."""
-        line = read_until(self.test, self.reports, b"\n").decode()
-        self.test.assertEqual(line.split()[0], kind, line)
-        return line.split()[1] if len(line.split()) > 1 else ""
-
-    def status(self):
-        return how_it_ended(int(self.report("status")))
-
-    def line(self):
-        """Types a line and returns what the shell read."""
-        self.type(b"echo one\r")
-        return bytes.fromhex(self.report("line"))
-
-    def interpreter(self):
-        """The program's interpreter, once it runs."""
-        found = []
-        seconds_until(lambda: found.extend(children_of(self.program)) or found)
-        if not found:
-            self.test.fail("no interpreter was started")
-        self.interpreters.append(found[0])
-        return found[0]
-
-    def end(self):
-        for pid in [self.program] + self.interpreters + [self.pid]:
-            if not gone(pid):
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-        os.waitpid(self.pid, 0)
-
-
-def gone(pid):
-    return process_state(pid) in (None, "Z")
-
-
-def raw(terminal):
-    """Whether the terminal is out of line mode, as for the pause."""
-    return termios.tcgetattr(terminal)[3] & (termios.ICANON | termios.ECHO) == 0
 
 
 class PauseInAJob(unittest.TestCase):
@@ -1344,20 +911,6 @@ class PauseInAJob(unittest.TestCase):
                 self.assertTrue(os.get_blocking(given))
 
 
-def processes_with(marker):
-    """The processes whose environment holds `marker` (NAME=VALUE)."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/environ" % entry, "rb") as f:
-                    if marker in f.read().split(b"\0"):
-                        found.append(int(entry))
-            except OSError:  # gone meanwhile, or not ours to read
-                pass
-    return found
-
-
 class EarlyKill(unittest.TestCase):
     """SIGKILL to the program while its interpreter is still starting, at
     delays after the start that cover the start of the interpreter: no
@@ -1371,10 +924,7 @@ class EarlyKill(unittest.TestCase):
 
     def kill_left(self):
         for pid in processes_with(self.marker.encode()):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+            kill_if_there(pid)
 
     def left(self):
         """The interpreters still there once all have had time to end."""
@@ -1401,10 +951,8 @@ class EarlyKill(unittest.TestCase):
             except OSError:  # ended
                 return True
         # Looked at without a pause: the kill's time is the case.
-        deadline = time.monotonic() + TIMEOUT
-        while not spawned():
-            if time.monotonic() > deadline:
-                self.fail("the program started no interpreter")
+        if seconds_until(spawned, interval=0) is None:
+            self.fail("the program started no interpreter")
         time.sleep(delay)
         os.kill(program, signal.SIGKILL)
 
@@ -1450,52 +998,6 @@ class EarlyKill(unittest.TestCase):
         self.assertEqual((left, changed), (0, 0))
 
 
-class InteractiveShell(PseudoTerminal):
-    """A shell that Debian ships, run interactively on a pseudo-terminal of
-    its own as at a console, without its start-up files; every process it
-    starts carries `marker` in its environment."""
-
-    COMMANDS = {"bash": ["--norc", "--noprofile", "-i"], "dash": ["-i"],
-                "zsh": ["-f", "-i"], "mksh": ["-i"]}
-
-    def __init__(self, test, name, marker, home):
-        super().__init__(test)
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
-        program = shutil.which(name, path="/usr/bin:/bin")
-        if program is None:
-            test.skipTest("%s is not installed" % name)
-        env = dict(BASE_ENV, HOME=home, ENV="/dev/null", TERM="dumb", PS1="$ ",
-                   **dict([marker.split("=", 1)]))
-        self.pid = os.fork()
-        if self.pid == 0:
-            try:
-                os.setsid()
-                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
-                for fd in (0, 1, 2):
-                    os.dup2(self.slave, fd)
-                default_signals()
-                os.execve(program, [name] + self.COMMANDS[name], env)
-            finally:
-                os._exit(127)
-        test.addCleanup(self.end)
-
-    def end(self):
-        try:
-            os.kill(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        os.waitpid(self.pid, 0)
-
-    def command(self, line):
-        """Types `line` and returns the lines it printed, found between two
-        marks that the shell prints around it, without the shell's notes on
-        its jobs ("[1]+ Terminated ...")."""
-        self.type(b"echo B$((6*7)); %s; echo E$((6*7))\r" % line)
-        self.read_until(b"B42\r\n")
-        lines = self.read_until(b"E42\r\n")[:-len(b"E42\r\n")].split(b"\r\n")
-        return b"\n".join(x for x in lines if x and not x.startswith(b"["))
-
-
 class RealShells(TempDirTest):
     """The program as a job of bash, dash, zsh and mksh at a terminal: the
     everyday ways out of the pause and the job-control ones.  Afterwards no
@@ -1515,12 +1017,9 @@ class RealShells(TempDirTest):
             # interpreter (told by parent, as under an emulator both run
             # the emulator's file).
             for pid in self.run_processes(shell):
-                try:
-                    with open("/proc/%d/stat" % pid) as f:
-                        parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                except (OSError, IndexError, ValueError):
-                    continue
-                found["program" if parent == shell.pid else "interpreter"] = pid
+                parent = parent_of(pid)
+                if parent is not None:
+                    found["program" if parent == shell.pid else "interpreter"] = pid
             return len(found) == 2 and children_of(found["program"]) == [found["interpreter"]]
         await_true(self, "the program and its interpreter", both)
         return found["program"], found["interpreter"]

@@ -1,0 +1,565 @@
+"""The harness of the dialogue tests: the programs under test and the
+dialogue's bytes, the one wait, process start and state, stub interpreters,
+and the drivers of a pseudo-terminal, a stand-in shell and the real shells.
+
+The programs come from the environment: APSOLUTNA (the dialogue program, next
+to which the build puts cmd.exe) and APSOLUTNA_CMD (cmd.exe).
+"""
+
+import errno
+import fcntl
+import os
+import pwd
+import resource
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+
+# The programs under test, and the dialogue's bytes.
+
+APSOLUTNA = os.environ.get("APSOLUTNA", "")
+CMD = os.environ.get("APSOLUTNA_CMD", "")
+TIMEOUT = 10  # seconds; no run may hang the suite
+
+PROMPT = b"Unesi broj-> "
+NOT_NEGATIVE = b"Apsolutna vrijednostbroja= "
+NEGATIVE = b"Apsolutna vrijednost broja= "
+AUTHOR = b"Program napravio: Tevro Lindal\n"
+PAUSE_PROMPT = b"Press any key to continue . . . "
+ONE_START = b"</c><PAUSE>\n"  # what a stub logs when started once with /c PAUSE
+
+# A plain environment: no COMSPEC, and a PATH with no cmd.exe on it.
+BASE_ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
+
+
+def dialogue(message, number):
+    """The whole dialogue's bytes on standard output, up to the pause."""
+    return PROMPT + message + number + b"\n" + AUTHOR
+
+
+def on_screen(answer, message, number):
+    """The terminal's output up to the pause, the typed line echoed."""
+    return (PROMPT + answer + b"\r\n" + message + number + b"\r\n"
+            + AUTHOR.replace(b"\n", b"\r\n") + PAUSE_PROMPT)
+
+
+# Waiting: every wait polls through seconds_until, up to TIMEOUT.
+
+def seconds_until(condition, interval=0.005):
+    """How long it took until `condition()` held, asked every `interval`
+    seconds (at once again when 0), or None when it did not within TIMEOUT."""
+    start = time.monotonic()
+    while not condition():
+        if time.monotonic() - start > TIMEOUT:
+            return None
+        if interval:
+            time.sleep(interval)
+    return time.monotonic() - start
+
+
+def await_true(test, what, check):
+    """Waits up to TIMEOUT for `check()` to hold; fails naming `what`."""
+    if seconds_until(check) is None:
+        test.fail("waited in vain for " + what)
+
+
+# Starting processes.
+
+def default_signals():
+    """In a child about to start a program: the default handling of every
+    signal and an empty signal mask, whatever the caller of the tests
+    ignores or blocks (a script's background job ignores SIGINT and
+    SIGQUIT).  A case sets what it needs on top."""
+    for s in signal.valid_signals():
+        if s in (signal.SIGKILL, signal.SIGSTOP):
+            continue
+        try:
+            signal.signal(s, signal.SIG_DFL)
+        except (OSError, ValueError):  # one the C library keeps for itself
+            pass
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
+
+
+def child_setup(then=None):
+    """A preexec_fn: default_signals(), then `then` when given."""
+    def setup():
+        default_signals()
+        if then is not None:
+            then()
+    return setup
+
+
+def run(args, stdin_bytes=b"", env=None, **kwargs):
+    """Runs a program with `stdin_bytes` on a pipe (unless stdin is given)
+    and returns the finished process."""
+    if "stdin" not in kwargs:
+        kwargs["input"] = stdin_bytes
+    kwargs["preexec_fn"] = child_setup(kwargs.get("preexec_fn"))
+    kwargs.setdefault("stdout", subprocess.PIPE)
+    return subprocess.run(args, env=dict(BASE_ENV, **(env or {})),
+                          stderr=subprocess.PIPE, timeout=TIMEOUT, **kwargs)
+
+
+def no_core_dumps():
+    """A preexec_fn step: no core file from a crash."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+# Stub interpreters.
+
+def write_stub(path, action=""):
+    """An interpreter stand-in: a shell script that logs its arguments to
+    <path>.log, one line per start, then runs `action`."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write('#!/bin/sh\n'
+                '{ for a in "$@"; do printf "<%s>" "$a"; done; echo; } >> "$0.log"\n'
+                + action + "\n")
+    os.chmod(path, 0o755)
+    return path
+
+
+def log_of(stub):
+    """What `stub` has logged: a line per start, empty when never started."""
+    try:
+        with open(stub + ".log", "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
+
+
+# Process state, from /proc and the program file.
+
+def processes():
+    """The ids of the processes that /proc lists."""
+    return [int(entry) for entry in os.listdir("/proc") if entry.isdigit()]
+
+
+def stat_of(pid):
+    """The fields of /proc/<pid>/stat after the command's name, or None when
+    there is no such process."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()
+    except OSError:  # gone before or while read, or not ours to read
+        return None
+
+
+def process_state(pid):
+    """The state letter of process `pid` (S sleeping, T stopped, ...), or
+    None when there is no such process."""
+    stat = stat_of(pid)
+    return None if stat is None else stat[0]
+
+
+def parent_of(pid):
+    """The parent of process `pid`, or None when there is no such process."""
+    stat = stat_of(pid)
+    return None if stat is None else int(stat[1])
+
+
+def gone(pid):
+    """Whether process `pid` has ended (or is a zombie)."""
+    return process_state(pid) in (None, "Z")
+
+
+def kill_if_there(pid):
+    """SIGKILL to process `pid`, unless it has already gone."""
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def children_of(pid):
+    """The processes whose parent is `pid`."""
+    return [child for child in processes() if parent_of(child) == pid]
+
+
+def interpreter_of(test, program):
+    """The first child of `program`, once it has one; fails after TIMEOUT."""
+    found = []
+    if seconds_until(lambda: found.extend(children_of(program)) or found) is None:
+        test.fail("no interpreter was started")
+    return found[0]
+
+
+def processes_with(marker):
+    """The processes whose environment holds `marker` (NAME=VALUE)."""
+    found = []
+    for pid in processes():
+        try:
+            with open("/proc/%d/environ" % pid, "rb") as f:
+                if marker in f.read().split(b"\0"):
+                    found.append(pid)
+        except OSError:  # gone meanwhile, or not ours to read
+            pass
+    return found
+
+
+def ids_of(status_text):
+    """The user and group ids (real, effective, saved, file system) from
+    /proc/<pid>/status."""
+    ids = {}
+    for line in status_text.splitlines():
+        key, _, value = line.partition(":")
+        if key in ("Uid", "Gid"):
+            ids[key] = [int(n) for n in value.split()]
+    return ids
+
+
+def signal_sets(status_text):
+    """The ignored and blocked signal numbers from /proc/<pid>/status."""
+    sets = {}
+    for line in status_text.splitlines():
+        key, _, value = line.partition(":")
+        if key in ("SigIgn", "SigBlk"):
+            mask = int(value.strip(), 16)
+            sets[key] = {n for n in range(1, 65) if mask >> (n - 1) & 1}
+    return sets
+
+
+def elf_machine(path):
+    """The machine field of an ELF file's header."""
+    with open(path, "rb") as f:
+        header = f.read(20)
+    return struct.unpack("<H" if header[5] == 1 else ">H", header[18:20])[0]
+
+
+def emulated(program):
+    """Whether `program` is for another processor than this Python, so that
+    it runs under an emulator (qemu-user); 32-bit x86 runs on x86-64."""
+    mine = elf_machine(os.path.realpath(sys.executable))
+    theirs = elf_machine(program)
+    return theirs != mine and not (mine == 62 and theirs == 3)
+
+
+class TempDirTest(unittest.TestCase):
+    """A test case with a new folder of its own, removed afterwards."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="apsolutna-test-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+
+    def path(self, *parts):
+        """A path in the test's folder."""
+        return os.path.join(self.dir, *parts)
+
+
+# A pseudo-terminal and the program on one.
+
+def pending_input(fd):
+    """Bytes typed at the terminal `fd` that nobody has read."""
+    buf = fcntl.ioctl(fd, termios.FIONREAD, struct.pack("i", 0))
+    return struct.unpack("i", buf)[0]
+
+
+def raw(terminal):
+    """Whether the terminal is out of line mode, as for the pause."""
+    return termios.tcgetattr(terminal)[3] & (termios.ICANON | termios.ECHO) == 0
+
+
+def read_until(test, fd, wanted):
+    """What `fd` gives up to and with `wanted`, a byte at a time so that
+    nothing after it is taken; fails after TIMEOUT."""
+    data = bytearray()
+
+    def arrived():
+        while not data.endswith(wanted) and select.select([fd], [], [], 0)[0]:
+            byte = os.read(fd, 1)
+            if not byte:  # at its end: nothing more will come
+                break
+            data.extend(byte)
+        return data.endswith(wanted)
+    if seconds_until(arrived) is None:
+        test.fail("waited for %r, got %r" % (wanted, bytes(data)))
+    return bytes(data)
+
+
+class PseudoTerminal:
+    """A pseudo-terminal: the test types at it and reads its screen."""
+
+    def __init__(self, test):
+        self.test = test
+        self.master, self.slave = os.openpty()
+        test.addCleanup(os.close, self.master)
+        test.addCleanup(os.close, self.slave)
+        self.settings = termios.tcgetattr(self.slave)
+
+    def read_until(self, wanted):
+        """Screen output up to and with `wanted`; fails after TIMEOUT."""
+        return read_until(self.test, self.master, wanted)
+
+    def rest(self):
+        """Whatever the screen got that has not been read yet."""
+        data = b""
+        while select.select([self.master], [], [], 0.05)[0]:
+            try:
+                data += os.read(self.master, 4096)
+            except OSError as e:  # no writer left
+                if e.errno != errno.EIO:
+                    raise
+                break
+        return data
+
+    def type(self, keys):
+        """Types `keys` at the terminal."""
+        os.write(self.master, keys)
+
+
+class Terminal(PseudoTerminal):
+    """apsolutna on a pseudo-terminal of its own, as at a console."""
+
+    def __init__(self, test):
+        super().__init__(test)
+
+        def own_terminal():
+            default_signals()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            no_core_dumps()
+        self.proc = subprocess.Popen(
+            [APSOLUTNA], stdin=self.slave, stdout=self.slave,
+            stderr=self.slave, env=BASE_ENV, start_new_session=True,
+            preexec_fn=own_terminal)
+        test.addCleanup(self.end)
+
+    def end(self):
+        """Kills the program's session if it is still running."""
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(TIMEOUT)
+
+    def waiting(self, seconds):
+        """Whether the program is still running, with no new output, after
+        a while."""
+        time.sleep(seconds)
+        return self.proc.poll() is None and self.rest() == b""
+
+    def interpreter(self):
+        """The program's interpreter, once it runs."""
+        return interpreter_of(self.test, self.proc.pid)
+
+
+# The stand-in shell, which runs the program as a job.
+
+JOB_SIGNALS = (signal.SIGTTOU, signal.SIGTTIN, signal.SIGTSTP, signal.SIGINT, signal.SIGQUIT)
+
+
+def line_editor(settings):
+    """The settings a stand-in shell with a line editor reads its lines
+    with: the terminal's own, told apart by a second line end (Ctrl+A)."""
+    edited = [list(v) if isinstance(v, list) else v for v in settings]
+    edited[6][termios.VEOL] = b"\x01"
+    return edited
+
+
+def shell_line(terminal):
+    """The next line typed at `terminal`, as the shell reads it.  Read
+    without blocking, through a file description of its own: the
+    interpreter, if still there, may take the bytes first."""
+    fd = os.open(os.ttyname(terminal), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    line = bytearray()
+
+    def ended():
+        try:
+            line.extend(os.read(fd, 256))
+        except BlockingIOError:  # nothing yet, or taken by the interpreter
+            pass
+        return line.endswith(b"\n")
+    seconds_until(ended)
+    os.close(fd)
+    return bytes(line)
+
+
+def stand_in_shell(terminal, stdout, commands, reports, env, editor):
+    """The stand-in shell, in a forked process: leads the session of
+    `terminal` as an interactive shell does, runs apsolutna (its output to
+    `stdout`, or the terminal when None, its environment `env`) as a job in
+    front, waits for it and takes the terminal back.  As shells do, it puts
+    its own settings back when the job was killed by a signal or stopped,
+    and keeps those it finds when the job exited; with `editor` it reads
+    each line with line_editor's settings instead.  Reports on `reports`, a
+    line each: "pid N" once the job runs, "status S" (as from waitpid) when
+    it ends or stops, then "line HEX" with the line the shell reads next.  A
+    stopped job is continued, in front again, on the command "fg", or in the
+    background, while the shell waits on, on "bg"; on "wt" the shell waits
+    on, the job still stopped."""
+    os.setsid()
+    fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
+    for s in JOB_SIGNALS:
+        signal.signal(s, signal.SIG_IGN)
+    own = termios.tcgetattr(terminal)
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.setpgid(0, 0)
+            os.tcsetpgrp(terminal, os.getpid())
+            # The job starts with the default handling, SIGPIPE too (which
+            # Python ignores).
+            default_signals()
+            os.dup2(terminal, 0)
+            os.dup2(terminal if stdout is None else stdout, 1)
+            os.dup2(terminal, 2)
+            no_core_dumps()
+            os.execve(APSOLUTNA, [APSOLUTNA], env)
+        finally:
+            os._exit(127)
+    try:
+        os.setpgid(pid, pid)  # both, as shells do: whichever comes first
+    except OSError:
+        pass
+    os.tcsetpgrp(terminal, pid)
+    os.write(reports, b"pid %d\n" % pid)
+    while True:
+        _, status = os.waitpid(pid, os.WUNTRACED)
+        if os.tcgetpgrp(terminal) != os.getpgrp():
+            os.tcsetpgrp(terminal, os.getpgrp())
+        if os.WIFSIGNALED(status) or os.WIFSTOPPED(status):
+            termios.tcsetattr(terminal, termios.TCSADRAIN, own)
+        if editor:
+            termios.tcsetattr(terminal, termios.TCSADRAIN, line_editor(own))
+        os.write(reports, b"status %d\n" % status)
+        os.write(reports, b"line %s\n" % shell_line(terminal).hex().encode())
+        if not os.WIFSTOPPED(status):
+            return
+        command = os.read(commands, 3)
+        if command == b"fg\n":
+            os.tcsetpgrp(terminal, pid)
+        elif command == b"wt\n":
+            continue
+        elif command != b"bg\n":
+            return
+        os.killpg(pid, signal.SIGCONT)
+
+
+def how_it_ended(status):
+    """A waitpid status in words."""
+    if os.WIFSTOPPED(status):
+        return "stopped"
+    if os.WIFSIGNALED(status):
+        return "killed by " + signal.Signals(os.WTERMSIG(status)).name
+    return "exit %d" % os.WEXITSTATUS(status)
+
+
+class StandInShell(PseudoTerminal):
+    """apsolutna as an interactive shell runs it: a stand-in shell leads the
+    session of a pseudo-terminal, runs the program as a job in front of its
+    own and takes the terminal back when it ends.  The test types at the
+    terminal and watches its screen, as the user would.  (Run as the
+    session leader itself, the program's end would hang up its whole
+    process group, interpreter and all.)"""
+
+    def __init__(self, test, stdout=None, blocking=True, env=None, editor=False):
+        super().__init__(test)
+        os.set_blocking(self.slave, blocking)  # the job's input shares it
+        commands, self.commands = os.pipe()
+        self.reports, reports = os.pipe()
+        self.pid = os.fork()
+        if self.pid == 0:
+            code = 70
+            try:
+                # Only its own files: a pipe's reader left open here would
+                # keep the pipe from breaking.
+                keep = {0, 1, 2, self.slave, stdout, commands, reports}
+                for fd in map(int, os.listdir("/proc/self/fd")):
+                    if fd not in keep:
+                        try:
+                            os.close(fd)
+                        except OSError:
+                            pass
+                stand_in_shell(self.slave, stdout, commands, reports,
+                               dict(BASE_ENV, **(env or {})), editor)
+                code = 0
+            except BaseException:
+                import traceback
+                traceback.print_exc()
+            finally:
+                os._exit(code)
+        for fd in (commands, reports):
+            os.close(fd)
+        test.addCleanup(os.close, self.commands)
+        test.addCleanup(os.close, self.reports)
+        test.addCleanup(self.end)
+        self.program = int(self.report("pid"))
+        self.interpreters = []
+
+    def report(self, kind):
+        """The next report of the shell, which must be of `kind`."""
+        line = read_until(self.test, self.reports, b"\n").decode()
+        self.test.assertEqual(line.split()[0], kind, line)
+        return line.split()[1] if len(line.split()) > 1 else ""
+
+    def status(self):
+        """How the job ended or stopped, in words."""
+        return how_it_ended(int(self.report("status")))
+
+    def line(self):
+        """Types a line and returns what the shell read."""
+        self.type(b"echo one\r")
+        return bytes.fromhex(self.report("line"))
+
+    def interpreter(self):
+        """The program's interpreter, once it runs."""
+        self.interpreters.append(interpreter_of(self.test, self.program))
+        return self.interpreters[-1]
+
+    def end(self):
+        """Kills what of the run is left and waits for the shell."""
+        for pid in [self.program] + self.interpreters + [self.pid]:
+            if not gone(pid):
+                kill_if_there(pid)
+        os.waitpid(self.pid, 0)
+
+
+# The shells that Debian ships.
+
+class InteractiveShell(PseudoTerminal):
+    """A shell that Debian ships, run interactively on a pseudo-terminal of
+    its own as at a console, without its start-up files; every process it
+    starts carries `marker` in its environment."""
+
+    COMMANDS = {"bash": ["--norc", "--noprofile", "-i"], "dash": ["-i"],
+                "zsh": ["-f", "-i"], "mksh": ["-i"]}
+
+    def __init__(self, test, name, marker, home):
+        super().__init__(test)
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        program = shutil.which(name, path="/usr/bin:/bin")
+        if program is None:
+            test.skipTest("%s is not installed" % name)
+        env = dict(BASE_ENV, HOME=home, ENV="/dev/null", TERM="dumb", PS1="$ ",
+                   **dict([marker.split("=", 1)]))
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.setsid()
+                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(self.slave, fd)
+                default_signals()
+                os.execve(program, [name] + self.COMMANDS[name], env)
+            finally:
+                os._exit(127)
+        test.addCleanup(self.end)
+
+    def end(self):
+        """Kills the shell and waits for it."""
+        kill_if_there(self.pid)
+        os.waitpid(self.pid, 0)
+
+    def command(self, line):
+        """Types `line` and returns the lines it printed, found between two
+        marks that the shell prints around it, without the shell's notes on
+        its jobs ("[1]+ Terminated ...")."""
+        self.type(b"echo B$((6*7)); %s; echo E$((6*7))\r" % line)
+        self.read_until(b"B42\r\n")
+        lines = self.read_until(b"E42\r\n")[:-len(b"E42\r\n")].split(b"\r\n")
+        return b"\n".join(x for x in lines if x and not x.startswith(b"["))
