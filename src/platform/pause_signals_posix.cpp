@@ -122,8 +122,8 @@ void passSignalsTo(pid_t interpreter) { interpreterPid = interpreter; }
 void releasePauseSignals(const std::vector<ActionReplaced>& replaced, Then then) {
   handlersLeft = then == Then::exit ? 1 : 0;
   for (const ActionReplaced& r : replaced) {
-    if (then == Then::more || r.before.sa_handler != SIG_DFL)
-      sigaction(r.number, &r.before, nullptr);
+    const bool putBack = then == Then::more || r.before.sa_handler != SIG_DFL;
+    if (putBack) sigaction(r.number, &r.before, nullptr);
   }
 }
 
