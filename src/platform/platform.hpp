@@ -61,9 +61,10 @@ enum class Then { more, exit };
 // directly, with the arguments "/c" and `command` and never through a shell:
 // first the program that COMSPEC names, then cmd.exe.  A name without a "/"
 // is looked for, in this order, in the program's own folder (as `start`
-// found it), in <own folder>/../libexec/apsolutna, in the libexec folder of the prefix the
-// program was built for and in the absolute folders of PATH, never in the
-// current folder; a name with a "/" is taken as the path it is.  Each
+// found it), in <own folder>/../libexec/apsolutna, in the libexec folder of
+// the prefix the program was built for and in the absolute folders of PATH,
+// never in the current folder; a name with a "/" is taken as the path it
+// is.  Each
 // candidate is checked before it is started: one that is missing, not a
 // regular file or not runnable with the program's real ids is passed over,
 // and so is one that posix_spawn fails to start.
@@ -79,10 +80,10 @@ enum class Then { more, exit };
 // and then the program, and SIGCONT continues both.  A signal the program
 // was started ignoring stays ignored.  The interpreter starts with the
 // signal handling and mask the program was started with, SIGPIPE and
-// SIGXFSZ included (as `start` found them), and with the program's environment in which
-// APSOLUTNA_PAUSE_PARENT is set to the program's process id (replacing any
-// such entry), so that an interpreter that starts after the program is gone
-// can tell; nothing else is handed to it (no further open file, no signal
+// SIGXFSZ included (as `start` found them), and with the program's
+// environment in which APSOLUTNA_PAUSE_PARENT is set to the program's
+// process id (replacing any such entry), so that an interpreter that starts
+// after the program is gone can tell; nothing else is handed to it (no further open file, no signal
 // for the program's end).
 // The terminal's settings on standard input are saved before the start.
 // When the interpreter was ended by a signal, and when SIGTSTP stops the
