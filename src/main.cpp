@@ -1,4 +1,6 @@
-// apsolutna: asks for one number and writes its absolute value.
+// apsolutna: asks for one number, writes its absolute value in six
+// significant digits and names the program's author, then pauses through
+// the command interpreter.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -22,23 +24,18 @@ namespace {
 // No exception leaves main.
 int main(int /*argc*/, char** argv, char** /*envp*/) try {
   std::set_new_handler(outOfMemory);
-  // A closed or broken output, or one past the file-size limit, is a write
-  // error, never the program's end.
-  platform::ignoreWriteSignals();
-  // An input that another program left non-blocking waits again.
-  platform::makeInputBlocking();
-  // The pause's interpreter stands beside the program: its folder is found
-  // before anything can change the current one.
-  platform::findOwnFolder(argv[0]);
+  // Write signals made write errors, a blocking input, and the program's
+  // folder, where the pause finds its interpreter: found before anything
+  // can change the current folder, and handed to the pause at the end.
+  const platform::Start start = platform::startUp(argv[0]);
 
   // The console streams: no C stdio shares them, input flushes the output,
-  // numbers in the classic locale, precision 6 and no field width.
+  // both in the classic locale.  Every number goes out as the formatter's
+  // text, so the output stream's number settings are never used.
   std::ios::sync_with_stdio(false);
   std::cin.tie(&std::cout);
   std::cin.imbue(std::locale::classic());
   std::cout.imbue(std::locale::classic());
-  std::cout.precision(6);
-  std::cout.width(0);
 
   // Shown as 0 when the read fails.
   double dBroj = 0.0;
@@ -53,7 +50,7 @@ int main(int /*argc*/, char** argv, char** /*envp*/) try {
     std::cout << "Apsolutna vrijednost broja= " << numtext::formatNumber(dBroj * -1.0) << std::endl;
   }
   std::cout << "Program napravio: Tevro Lindal" << std::endl;
-  platform::system("PAUSE", platform::Then::exit);
+  platform::system("PAUSE", start, platform::Then::exit);
   return 0;
 } catch (const std::bad_alloc&) {
   outOfMemory();

@@ -50,7 +50,7 @@ std::vector<int> endingSignals() {
 
 TEST(PauseSignals, HandlingGivenBackBeforeMoreWork) {
   prepare();
-  EXPECT_EQ(platform::system("PAUSE"), 0);
+  EXPECT_EQ(platform::system("PAUSE", platform::Start{}), 0);
   EXPECT_EQ(handlerOf(SIGUSR1), &exitThree);
   EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
   for (const int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGCONT}) {
@@ -67,7 +67,7 @@ TEST(PauseSignals, BeforeTheExitEachSignalActsAsBefore) {
     EXPECT_EXIT(
         {
           prepare();
-          platform::system("PAUSE", platform::Then::exit);
+          platform::system("PAUSE", platform::Start{}, platform::Then::exit);
           raise(sig);
           _exit(0);
         },
@@ -77,7 +77,7 @@ TEST(PauseSignals, BeforeTheExitEachSignalActsAsBefore) {
   EXPECT_EXIT(
       {
         prepare();
-        platform::system("PAUSE", platform::Then::exit);
+        platform::system("PAUSE", platform::Start{}, platform::Then::exit);
         raise(SIGUSR1);
         _exit(0);
       },
@@ -86,7 +86,7 @@ TEST(PauseSignals, BeforeTheExitEachSignalActsAsBefore) {
   EXPECT_EXIT(
       {
         prepare();
-        platform::system("PAUSE", platform::Then::exit);
+        platform::system("PAUSE", platform::Start{}, platform::Then::exit);
         raise(SIGHUP);
         raise(SIGINT);
         _exit(0);

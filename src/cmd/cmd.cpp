@@ -46,7 +46,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/signals_posix.hpp"
+
 namespace {
+
+using platform::posix::inFront;
 
 const char kPrompt[] = "Press any key to continue . . . ";
 const char kUsage[] = "cmd.exe: the only command understood is \"/c PAUSE\"\n";
@@ -87,29 +91,15 @@ bool sameWord(const char* a, const char* b) {
   return *a == *b;
 }
 
-// Clears O_NONBLOCK on standard input, so that a read waits for its byte.
-void makeBlocking() {
-  const int flags = fcntl(STDIN_FILENO, F_GETFL);
-  if (flags != -1 && (flags & O_NONBLOCK) != 0) fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
-}
-
 // Ignores SIGTTOU and returns how it was handled.  From a background
 // process group, setting the terminal (or writing to it, with TOSTOP) would
 // stop this process otherwise.  Ignored, not blocked: that holds under a
 // user-mode emulator too, which may block a signal for its guest alone.
 struct sigaction ignoreTtou() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
+  const struct sigaction ignore = platform::posix::ignoring();
   struct sigaction old {};
   sigaction(SIGTTOU, &ignore, &old);
   return old;
-}
-
-// Whether this process group holds the terminal on standard input, or the
-// terminal is not this process's controlling one (no job control on it).
-bool inFront() {
-  const pid_t front = tcgetpgrp(STDIN_FILENO);
-  return front == -1 || front == getpgrp();
 }
 
 // Only ends a call early: continued, the parent gone, or SIGTTOU.
@@ -208,25 +198,12 @@ bool gone(pid_t named, pid_t now) {
   return kill(named, 0) != 0 && errno == ESRCH;
 }
 
-// Takes the default action of signal `number` now: ends the process, or
-// stops it and returns once it is continued.  Called from its handler, with
-// it blocked: raised while blocked, it merges with one sent meanwhile (a
-// stop of the whole job reaches this process twice), and acts once.
-void actByDefault(int number) {
-  catchSignal(number, SIG_DFL);
-  raise(number);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, number);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-}
-
 extern "C" void onEnd(int number) {
   restoreTerminal();
   ignoreTtou();
   const bool screenOurs = !atTerminal || inFront();
   if ((number == SIGTERM || number == SIGHUP) && screenOurs) writeAll(STDOUT_FILENO, "\n", 1);
-  actByDefault(number);
+  platform::posix::takeDefaultAction(number);
 }
 
 // Continued, it returns at once: the wait takes the key input again once
@@ -234,28 +211,10 @@ extern "C" void onEnd(int number) {
 extern "C" void onStop(int number) {
   const int savedErrno = errno;
   restoreTerminal();
-  actByDefault(number);  // stopped here until continued
+  platform::posix::takeDefaultAction(number);  // stopped here until continued
   catchSignal(number, onStop);
   errno = savedErrno;
 }
-
-// The signals whose default action ends a process, as far as they exist.
-const int kEndingSignals[] = {
-    SIGABRT,   SIGALRM, SIGBUS,  SIGFPE,  SIGHUP,  SIGILL,  SIGINT,    SIGPIPE, SIGPROF, SIGQUIT,
-    SIGSEGV,   SIGSYS,  SIGTERM, SIGTRAP, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU, SIGXFSZ,
-#ifdef SIGPOLL
-    SIGPOLL,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGEMT
-    SIGEMT,
-#endif
-};
 
 // Whether signal `number` has its default action (neither ignored by the
 // caller nor caught, say by a sanitizer's runtime).
@@ -265,14 +224,10 @@ bool byDefault(int number) {
 }
 
 void catchSignals() {
-  for (const int s : kEndingSignals) {
+  // Every signal that ends a process by default, faults included.
+  platform::posix::forEachEndingSignal([](int s, platform::posix::Cause /*cause*/) {
     if (byDefault(s)) catchSignal(s, onEnd);
-  }
-#ifdef SIGRTMIN
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
-    if (byDefault(s)) catchSignal(s, onEnd);
-  }
-#endif
+  });
   // Stopped by the suspend key, or by reading in the background.
   const int stopSignals[] = {SIGTSTP, SIGTTIN};
   for (const int s : stopSignals) {
@@ -355,7 +310,7 @@ bool readByte(unsigned char& byte, int ms) {
     const ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n == 1) return true;
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) return false;
-    if (errno == EAGAIN) makeBlocking();  // set again by someone else
+    if (errno == EAGAIN) platform::posix::makeInputBlocking();  // set again by someone else
   }
 }
 
@@ -396,7 +351,7 @@ int main(int argc, char** argv) {
 #endif
   parent = findParent();
   if (parent == 0 || getppid() != parent) return 1;  // gone before the pause
-  makeBlocking();
+  platform::posix::makeInputBlocking();
   atTerminal = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
   if (atTerminal) {
     makeKeyInput();

@@ -3,29 +3,40 @@
 #ifndef PLATFORM_PLATFORM_HPP
 #define PLATFORM_PLATFORM_HPP
 
+#include <string>
+
 namespace platform {
 
-// Finds the folder of the running program, where system() looks for its
-// interpreter: by the system's own means where there is one (/proc on Linux,
-// the loader on macOS, sysctl on FreeBSD); else, on Linux, from the path the
-// program was started by, which the system passes at start (AT_EXECFN);
-// else from `programName` (argv[0]) when it holds a "/".  Links and
-// relative parts are resolved.  Call it once at start, before anything
-// changes the current folder.
-void findOwnFolder(const char* programName);
+// What the program found at start that the pause needs: where to look for
+// the interpreter, and the signal handling to start it with.
+struct Start {
+  // The folder of the running program with its trailing "/", or "" when it
+  // is not known (and on Windows, where std::system finds the interpreter).
+  std::string ownFolder;
+  // Whether the program was started with SIGPIPE, or SIGXFSZ, ignored: the
+  // interpreter starts with the handling the program was started with.
+  bool pipeIgnored = false;
+  bool sizeIgnored = false;
+};
 
-// Makes a write to a closed pipe (SIGPIPE) or past the file-size limit
-// (SIGXFSZ) an ordinary write error, recorded in the stream state, instead
-// of a signal that ends the program.  Call it once at start, before
-// anything is written.
-void ignoreWriteSignals();
-
-// Makes standard input blocking when another program has left it
-// non-blocking, so that a read waits for input instead of failing at once
-// as if the input had ended.  The setting belongs to the open input, so it
-// stays for whoever reads it next.  Call it once at start, before anything
-// is read.
-void makeInputBlocking();
+// Sets up the program's process at start and returns what it found.  Call
+// it once, first, before anything is read or written and before anything
+// changes the current folder.  In this order:
+// - a write to a closed pipe (SIGPIPE) or past the file-size limit
+//   (SIGXFSZ) becomes an ordinary write error, recorded in the stream state,
+//   instead of a signal that ends the program;
+// - standard input, when another program has left it non-blocking, is made
+//   blocking, so that a read waits for input instead of failing at once as
+//   if the input had ended (the setting belongs to the open input, so it
+//   stays for whoever reads it next);
+// - the folder of the running program is found, where system() looks for
+//   its interpreter: by the system's own means where there is one (/proc on
+//   Linux, the loader on macOS, sysctl on FreeBSD); else, on Linux, from the
+//   path the program was started by, which the system passes at start
+//   (AT_EXECFN); else from `programName` (argv[0]) when it holds a "/".
+//   Links and relative parts are resolved.
+// On Windows nothing needs setting up, and the Start is empty.
+Start startUp(const char* programName);
 
 // Gives back to a regular file on standard input what the stream buffer of
 // std::cin read past the characters taken from it: the file offset is set
@@ -49,10 +60,11 @@ enum class Then { more, exit };
 // On Windows this is std::system.  Elsewhere the interpreter is started
 // directly, with the arguments "/c" and `command` and never through a shell:
 // first the program that COMSPEC names, then cmd.exe.  A name without a "/"
-// is looked for, in this order, in the program's own folder, in
-// <own folder>/../libexec/apsolutna, in the libexec folder of the prefix the
-// program was built for and in the absolute folders of PATH, never in the
-// current folder; a name with a "/" is taken as the path it is.  Each
+// is looked for, in this order, in the program's own folder (as `start`
+// found it), in <own folder>/../libexec/apsolutna, in the libexec folder of
+// the prefix the program was built for and in the absolute folders of PATH,
+// never in the current folder; a name with a "/" is taken as the path it
+// is.  Each
 // candidate is checked before it is started: one that is missing, not a
 // regular file or not runnable with the program's real ids is passed over,
 // and so is one that posix_spawn fails to start.
@@ -68,10 +80,10 @@ enum class Then { more, exit };
 // and then the program, and SIGCONT continues both.  A signal the program
 // was started ignoring stays ignored.  The interpreter starts with the
 // signal handling and mask the program was started with, SIGPIPE and
-// SIGXFSZ included, and with the program's environment in which
-// APSOLUTNA_PAUSE_PARENT is set to the program's process id (replacing any
-// such entry), so that an interpreter that starts after the program is gone
-// can tell; nothing else is handed to it (no further open file, no signal
+// SIGXFSZ included (as `start` found them), and with the program's
+// environment in which APSOLUTNA_PAUSE_PARENT is set to the program's
+// process id (replacing any such entry), so that an interpreter that starts
+// after the program is gone can tell; nothing else is handed to it (no further open file, no signal
 // for the program's end).
 // The terminal's settings on standard input are saved before the start.
 // When the interpreter was ended by a signal, and when SIGTSTP stops the
@@ -85,7 +97,7 @@ enum class Then { more, exit };
 // default does (a signal that would end the program ends it, SIGTSTP stops
 // it, SIGCONT continues it), but that a call under way when SIGCONT arrives
 // may fail with EINTR.
-int system(const char* command, Then then = Then::more);
+int system(const char* command, const Start& start, Then then = Then::more);
 
 }  // namespace platform
 

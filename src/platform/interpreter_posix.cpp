@@ -1,0 +1,207 @@
+// The pause's interpreter on POSIX systems, standing in for the command call
+// that starts cmd.exe on Windows: its lookup (COMSPEC, then cmd.exe, from
+// the program's own folder on), its start and the wait for its end.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/pause_signals_posix.hpp"
+#include "platform/platform.hpp"
+#include "platform/signals_posix.hpp"
+
+extern char** environ;
+
+// The installed interpreter's folder relative to the program's, and where
+// it is installed; the build sets both from the install layout.
+#ifndef APSOLUTNA_LIBEXEC_FROM_BIN
+#define APSOLUTNA_LIBEXEC_FROM_BIN "../libexec/apsolutna/"
+#endif
+#ifndef APSOLUTNA_INSTALLED_LIBEXEC
+#define APSOLUTNA_INSTALLED_LIBEXEC "/usr/local/libexec/apsolutna/"
+#endif
+
+namespace platform {
+namespace {
+
+// The files to try for the interpreter `name`, in order: a path as it is;
+// a bare name in the program's own folder `ownFolder` (when known), its
+// libexec folder, the folder it is installed in, then PATH.  Empty and
+// relative PATH entries are skipped: the current folder is never searched.
+void addCandidates(const std::string& name, const std::string& ownFolder,
+                   std::vector<std::string>& files) {
+  if (name.find('/') != std::string::npos) {
+    files.push_back(name);
+    return;
+  }
+  if (!ownFolder.empty()) {
+    files.push_back(ownFolder + name);
+    files.push_back(ownFolder + APSOLUTNA_LIBEXEC_FROM_BIN + name);
+  }
+  files.push_back(APSOLUTNA_INSTALLED_LIBEXEC + name);
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return;
+  const std::string entries = path;
+  std::size_t begin = 0;
+  while (begin <= entries.size()) {
+    std::size_t end = entries.find(':', begin);
+    if (end == std::string::npos) end = entries.size();
+    if (end > begin && entries[begin] == '/') {
+      files.push_back(entries.substr(begin, end - begin) + "/" + name);
+    }
+    begin = end + 1;
+  }
+}
+
+// Whether `file` is a regular file that the interpreter, which runs with
+// the program's real ids, may run: access() checks with the real ids.
+// Checked before the start, as posix_spawn may report a file it cannot
+// start either as an error or as a child that exits with 127.
+bool canRun(const std::string& file) {
+  struct stat info {};
+  return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0;
+}
+
+// The variable that names the program to the interpreter it starts, so
+// that an interpreter that starts after the program is gone can tell.
+const char kParentVariable[] = "APSOLUTNA_PAUSE_PARENT=";
+
+// The interpreter's environment: the program's, with kParentVariable set
+// to the program's process id.  `storage` holds the strings it points to.
+std::vector<char*> interpreterEnvironment(std::vector<std::string>& storage) {
+  const std::size_t nameSize = sizeof kParentVariable - 1;
+  storage.push_back(kParentVariable + std::to_string(getpid()));
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, kParentVariable, nameSize) != 0) storage.emplace_back(*entry);
+  }
+  std::vector<char*> pointers;
+  pointers.reserve(storage.size() + 1);
+  for (std::string& entry : storage) pointers.push_back(&entry[0]);
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts the first of `files` that can be run, with the arguments "/c" and
+// `command` and the environment `env`; returns its process id, or -1 when
+// none could be started.
+pid_t spawnFirst(const std::vector<std::string>& files, const char* command,
+                 const posix_spawnattr_t& attr, char* const env[]) {
+  for (const std::string& file : files) {
+    if (!canRun(file)) continue;
+    char* const argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("/c"),
+                          const_cast<char*>(command), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, file.c_str(), nullptr, &attr, argv, env) == 0) {
+      return pid;
+    }
+  }
+  return -1;
+}
+
+// The exit code of a finished child; a signal N counts as 128 + N.
+int exitCode(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+int system(const char* command, const Start& start, Then then) {
+  std::cout.flush();
+
+  // COMSPEC first, when it is set and not empty; then cmd.exe.
+  std::vector<std::string> files;
+  const char* comspec = std::getenv("COMSPEC");
+  if (comspec != nullptr && *comspec != '\0') addCandidates(comspec, start.ownFolder, files);
+  addCandidates("cmd.exe", start.ownFolder, files);
+  std::vector<std::string> envStorage;
+  const std::vector<char*> env = interpreterEnvironment(envStorage);
+  saveTerminal();
+
+  // While the interpreter runs, the keyboard's interrupt and quit are its
+  // business, and its end is collected here alone.
+  const struct sigaction ignore = posix::ignoring();
+  struct sigaction oldInt {};
+  struct sigaction oldQuit {};
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  // Signals that would end or stop the program go to the interpreter first.
+  // They are held until its process id is known, and SIGCHLD throughout.
+  const sigset_t pauseSet = pauseSignals();
+  sigset_t held = pauseSet;
+  sigaddset(&held, SIGCHLD);
+  sigset_t oldMask;
+  sigprocmask(SIG_BLOCK, &held, &oldMask);
+  const std::vector<ActionReplaced> replaced = catchPauseSignals(pauseSet);
+
+  // The interpreter starts with the caller's rights (the real user and
+  // group ids, also in a program installed setuid or setgid), with the
+  // program's signal mask, and with default handling for each signal
+  // ignored or caught here that was not ignored at start.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  if (oldInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+  if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+  if (!start.pipeIgnored) sigaddset(&defaults, SIGPIPE);
+  if (!start.sizeIgnored) sigaddset(&defaults, SIGXFSZ);
+  for (const ActionReplaced& r : replaced) {
+    if (r.before.sa_handler != SIG_IGN) sigaddset(&defaults, r.number);
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &oldMask);
+  posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_RESETIDS | POSIX_SPAWN_SETSIGDEF |
+                                                     POSIX_SPAWN_SETSIGMASK));
+  const pid_t pid = spawnFirst(files, command, attr, env.data());
+  posix_spawnattr_destroy(&attr);
+  if (pid > 0) passSignalsTo(pid);
+  sigset_t waiting = oldMask;
+  sigaddset(&waiting, SIGCHLD);
+  sigprocmask(SIG_SETMASK, &waiting, nullptr);
+
+  // Wait for its end, through any interrupted wait.  It is collected only
+  // with the handlers held, so that they never send to a process id that
+  // another process may have taken since.
+  int result = -1;
+  if (pid > 0) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 &&
+           errno == EINTR) {
+    }
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+    passSignalsTo(0);
+    int status = 0;
+    pid_t done = -1;
+    do {
+      done = waitpid(pid, &status, 0);
+    } while (done == -1 && errno == EINTR);
+    if (done == pid) {
+      if (WIFSIGNALED(status)) putTerminalBack();  // the interpreter could not
+      result = exitCode(status);
+    }
+  }
+
+  // The handling the program had; before its exit, a handler that replaced
+  // a default action stays, and acts as that action from now on.
+  releasePauseSignals(replaced, then);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  // A signal that would have ended the program ends it now.
+  endByKeptSignal();
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  return result;
+}
+
+}  // namespace platform
