@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced: the one way a step finds the Debian packages it lacks and
-# installs them.  want CHECK PACKAGE... notes the packages unless CHECK is
+# installs them.  With APSOLUTNA_CI_WANTED=list in the environment,
+# install_wanted lists them, one a line, and ends the script there.  want CHECK PACKAGE... notes the packages unless CHECK is
 # there: a CHECK with a / in it is a path, which must exist; any other is a
 # command, which must be a program on PATH (a folder or file of that name in
 # the current folder does not count).  want_packages PACKAGE... notes them
@@ -33,6 +34,11 @@ wanted() {
 install_wanted() {
   local packages
   mapfile -t packages < <(wanted)
+  # Asked only for the list (.ci/run installs every step's at once).
+  if [ "${APSOLUTNA_CI_WANTED:-}" = list ]; then
+    if [ ${#packages[@]} -gt 0 ]; then printf '%s\n' "${packages[@]}"; fi
+    exit 0
+  fi
   if [ ${#packages[@]} -gt 0 ]; then
     if [ "$(id -u)" != 0 ]; then
       echo "ci: ${0##*/} needs Debian packages that only root can install: sudo apt-get install -y ${packages[*]}" >&2
