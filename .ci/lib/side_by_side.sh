@@ -8,7 +8,9 @@
 # order named, each job's log is shown as soon as the job has ended: its
 # "ci: " lines when it passed, the whole log when it failed.  It fails when
 # any job failed or was not run.  The names in the array start_first
-# start before the others, wherever they are shown.
+# start before the others, wherever they are shown.  Call it as a command
+# of its own, never in a condition or a && or || list: there bash ignores
+# set -e in the jobs as well, and a job's failing command would not end it.
 declare -A after=()
 start_first=()
 
