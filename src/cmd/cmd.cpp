@@ -82,9 +82,9 @@ void makeBlocking() {
 // stop this process otherwise.  Ignored, not blocked: that holds under a
 // user-mode emulator too, which may block a signal for its guest alone.
 struct sigaction ignoreTtou() {
-  struct sigaction ignore {};
+  struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction old {};
+  struct sigaction old{};
   sigaction(SIGTTOU, &ignore, &old);
   return old;
 }
@@ -110,7 +110,7 @@ void endKeyInput() {
 // Handles signal `number` with `handler`, every other signal but `open`
 // blocked meanwhile.
 void catchSignal(int number, void (*handler)(int), int open = 0) {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = handler;
   sigfillset(&action.sa_mask);
   if (open != 0) sigdelset(&action.sa_mask, open);
@@ -174,7 +174,7 @@ const int kEndingSignals[] = {
 // Whether signal `number` has its default action (neither ignored by the
 // caller nor caught, say by a sanitizer's runtime).
 bool byDefault(int number) {
-  struct sigaction old {};
+  struct sigaction old{};
   return sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_DFL;
 }
 

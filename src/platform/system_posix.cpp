@@ -125,7 +125,7 @@ void addCandidates(const std::string& name, std::vector<std::string>& files) {
 // Checked before the start, as posix_spawn may report a file it cannot
 // start either as an error or as a child that exits with 127.
 bool canRun(const std::string& file) {
-  struct stat info {};
+  struct stat info{};
   return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0;
 }
 
@@ -147,7 +147,7 @@ pid_t start(const std::vector<std::string>& files, const char* command,
 
 // The action that ignores a signal.
 struct sigaction ignoring() {
-  struct sigaction ignore {};
+  struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   return ignore;
@@ -198,10 +198,10 @@ void handOn(int sig) {
 void stopWithInterpreter(int /*sig*/) {
   const int saved = errno;
   if (interpreter > 0) kill(interpreter, SIGTSTP);
-  struct sigaction stop {};
+  struct sigaction stop{};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
-  struct sigaction mine {};
+  struct sigaction mine{};
   sigaction(SIGTSTP, &stop, &mine);
   sigset_t tstp;
   sigemptyset(&tstp);
@@ -235,7 +235,7 @@ std::vector<HandedOn> handOnSignals(const sigset_t& handled) {
   signals.push_back(SIGTSTP);
   std::vector<HandedOn> replaced;
   for (const int sig : signals) {
-    struct sigaction old {};
+    struct sigaction old{};
     if (sigaction(sig, nullptr, &old) != 0) continue;
     if (old.sa_handler == SIG_IGN) {
       // Ignored again, for the interpreter to inherit: under qemu-user the
@@ -243,15 +243,15 @@ std::vector<HandedOn> handOnSignals(const sigset_t& handled) {
       sigaction(sig, &old, nullptr);
       continue;
     }
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = sig == SIGTSTP ? stopWithInterpreter : handOn;
     action.sa_mask = handled;
     if (sigaction(sig, &action, nullptr) == 0) replaced.push_back({sig, old});
   }
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = continueInterpreter;
   action.sa_mask = handled;
-  struct sigaction old {};
+  struct sigaction old{};
   if (sigaction(SIGCONT, &action, &old) == 0) replaced.push_back({SIGCONT, old});
   return replaced;
 }
@@ -268,7 +268,7 @@ sigset_t handedOnSet() {
 
 // Ends the program by `sig`, as its default action does.
 void endBy(int sig) {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(sig, &action, nullptr);
@@ -291,7 +291,7 @@ void findOwnFolder(const char* programName) {
 
 void ignoreWriteSignals() {
   const struct sigaction ignore = ignoring();
-  struct sigaction old {};
+  struct sigaction old{};
   sigaction(SIGPIPE, &ignore, &old);
   pipeIgnoredAtStart = old.sa_handler == SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &old);
@@ -317,8 +317,8 @@ int system(const char* command) {
   // While the interpreter runs, the keyboard's interrupt and quit are its
   // business, and its end is collected here alone.
   const struct sigaction ignore = ignoring();
-  struct sigaction oldInt {};
-  struct sigaction oldQuit {};
+  struct sigaction oldInt{};
+  struct sigaction oldQuit{};
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
 
