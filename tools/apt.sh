@@ -1,17 +1,23 @@
 # shellcheck shell=bash
 # Sourced: the one way a step finds the Debian packages it lacks and
-# installs them.  want CHECK PACKAGE... notes the packages unless CHECK, a
-# command or a path, is there; want_packages PACKAGE... notes them as they
-# are; wanted lists the noted ones; install_wanted installs them, with one
-# apt-get update and one apt-get install.
+# installs them.  With APSOLUTNA_CI_WANTED=list in the environment,
+# install_wanted lists them, one a line, and ends the script there.  want CHECK PACKAGE... notes the packages unless CHECK is
+# there: a CHECK with a / in it is a path, which must exist; any other is a
+# command, which must be a program on PATH (a folder or file of that name in
+# the current folder does not count).  want_packages PACKAGE... notes them
+# as they are; wanted lists the noted ones; install_wanted installs them,
+# with one apt-get update and one apt-get install, as root only: anyone else
+# is stopped with one line that names the packages and the command that
+# installs them.
 wanted_packages=()
 
 want() {
   local check=$1
   shift
-  if ! command -v "$check" >/dev/null 2>&1 && [ ! -e "$check" ]; then
-    wanted_packages+=("$@")
-  fi
+  case $check in
+    */*) [ -e "$check" ] || wanted_packages+=("$@") ;;
+    *) type -P "$check" >/dev/null || wanted_packages+=("$@") ;;
+  esac
 }
 
 want_packages() {
@@ -28,10 +34,19 @@ wanted() {
 install_wanted() {
   local packages
   mapfile -t packages < <(wanted)
+  # Asked only for the list (.ci/run installs every step's at once).
+  if [ "${APSOLUTNA_CI_WANTED:-}" = list ]; then
+    if [ ${#packages[@]} -gt 0 ]; then printf '%s\n' "${packages[@]}"; fi
+    exit 0
+  fi
   if [ ${#packages[@]} -gt 0 ]; then
+    if [ "$(id -u)" != 0 ]; then
+      echo "ci: ${0##*/} needs Debian packages that only root can install: sudo apt-get install -y ${packages[*]}" >&2
+      exit 1
+    fi
     echo "ci: installing ${packages[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}"
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${packages[@]}"
   fi
   wanted_packages=()
 }

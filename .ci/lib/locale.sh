@@ -11,9 +11,15 @@ want_locale() {
 
 comma_locale() {
   local order=${1:-} folder=$PWD/build/locale${1:+-$1}
+  # Made aside and moved in whole, as steps run side by side may make it
+  # at once: the first one in is kept.
   if [ ! -d "$folder/de_DE.UTF-8" ]; then
     mkdir -p "$folder"
-    localedef ${order:+--$order-endian} -i de_DE -f UTF-8 "$folder/de_DE.UTF-8"
+    localedef ${order:+--$order-endian} -i de_DE -f UTF-8 "$folder/made-$BASHPID"
+    if ! mv -T "$folder/made-$BASHPID" "$folder/de_DE.UTF-8" 2>/dev/null; then
+      rm -rf "$folder/made-$BASHPID"
+      [ -d "$folder/de_DE.UTF-8" ] || { echo "ci: $folder/de_DE.UTF-8 could not be made" >&2; return 1; }
+    fi
   fi
   LOCPATH=$folder
   export LOCPATH

@@ -11,20 +11,20 @@ want_qemu() {
 register_qemu() {
   local binfmt=/proc/sys/fs/binfmt_misc name qemu
   if [ ! -e "$binfmt/register" ]; then
-    mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || cannot_run "binfmt_misc cannot be mounted"
+    mount -t binfmt_misc binfmt_misc "$binfmt" || cannot_run "binfmt_misc cannot be mounted"
   fi
   if [ "$(cat "$binfmt/status")" != enabled ]; then
-    echo 1 >"$binfmt/status" 2>/dev/null || cannot_run "binfmt_misc cannot be enabled"
+    echo 1 >"$binfmt/status" || cannot_run "binfmt_misc cannot be enabled"
   fi
   for name in "$@"; do
     qemu=$(target_field "$name" qemu)
     if [ "$qemu" = - ]; then continue; fi
     if [ ! -e "$binfmt/qemu-$qemu" ]; then
-      cat "/usr/lib/binfmt.d/qemu-$qemu.conf" >"$binfmt/register" 2>/dev/null ||
+      cat "/usr/lib/binfmt.d/qemu-$qemu.conf" >"$binfmt/register" ||
         cannot_run "qemu-$qemu cannot be registered with binfmt_misc"
     fi
     if [ "$(head -n 1 "$binfmt/qemu-$qemu")" != enabled ]; then
-      echo 1 >"$binfmt/qemu-$qemu" 2>/dev/null || cannot_run "qemu-$qemu cannot be enabled in binfmt_misc"
+      echo 1 >"$binfmt/qemu-$qemu" || cannot_run "qemu-$qemu cannot be enabled in binfmt_misc"
     fi
   done
 }
