@@ -19,14 +19,14 @@ namespace {
 extern "C" void exitThree(int /*sig*/) { _exit(3); }
 
 void handle(int sig, void (*handler)(int)) {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   sigaction(sig, &action, nullptr);
 }
 
 void (*handlerOf(int sig))(int) {
-  struct sigaction action {};
+  struct sigaction action{};
   sigaction(sig, nullptr, &action);
   return action.sa_handler;
 }

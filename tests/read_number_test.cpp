@@ -393,8 +393,7 @@ TEST_P(HugeFields, ReadToTheirEnd) {
   const HugeCase& c = GetParam();
   LongBuf buf(c.head, c.fill, kHuge, c.tail);
   std::istream in(&buf);
-  verify(
-      in, [&buf] { return buf.left(); }, {c.value, c.untaken, c.state}, c.what);
+  verify(in, [&buf] { return buf.left(); }, {c.value, c.untaken, c.state}, c.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -97,7 +97,7 @@ bool sameWord(const char* a, const char* b) {
 // user-mode emulator too, which may block a signal for its guest alone.
 struct sigaction ignoreTtou() {
   const struct sigaction ignore = platform::posix::ignoring();
-  struct sigaction old {};
+  struct sigaction old{};
   sigaction(SIGTTOU, &ignore, &old);
   return old;
 }
@@ -114,10 +114,10 @@ extern "C" void onWake(int /*number*/) {}
 // none, the change just fails).
 void restoreTerminal() {
   if (keyMode != 0 && inFront()) {
-    struct sigaction wake {};
+    struct sigaction wake{};
     wake.sa_handler = onWake;
     sigfillset(&wake.sa_mask);
-    struct sigaction old {};
+    struct sigaction old{};
     sigaction(SIGTTOU, &wake, &old);
     sigset_t ttou;
     sigemptyset(&ttou);
@@ -154,7 +154,7 @@ void endKeyInput() {
 // Handles signal `number` with `handler`, every other signal but `open`
 // blocked meanwhile.
 void catchSignal(int number, void (*handler)(int), int open = 0) {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = handler;
   sigfillset(&action.sa_mask);
   if (open != 0) sigdelset(&action.sa_mask, open);
@@ -219,7 +219,7 @@ extern "C" void onStop(int number) {
 // Whether signal `number` has its default action (neither ignored by the
 // caller nor caught, say by a sanitizer's runtime).
 bool byDefault(int number) {
-  struct sigaction old {};
+  struct sigaction old{};
   return sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_DFL;
 }
 

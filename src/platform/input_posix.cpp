@@ -13,7 +13,7 @@ namespace platform {
 
 void giveBackUnreadInput() {
   // Only a regular file has an offset that the next reader starts from.
-  struct stat info {};
+  struct stat info{};
   if (fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return;
   // A stream buffer that reads the file itself knows how far it was taken:
   // the file offset less what it holds unread.

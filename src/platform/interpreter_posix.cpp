@@ -67,7 +67,7 @@ void addCandidates(const std::string& name, const std::string& ownFolder,
 // Checked before the start, as posix_spawn may report a file it cannot
 // start either as an error or as a child that exits with 127.
 bool canRun(const std::string& file) {
-  struct stat info {};
+  struct stat info{};
   return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0;
 }
 
@@ -131,8 +131,8 @@ int system(const char* command, const Start& start, Then then) {
   // While the interpreter runs, the keyboard's interrupt and quit are its
   // business, and its end is collected here alone.
   const struct sigaction ignore = posix::ignoring();
-  struct sigaction oldInt {};
-  struct sigaction oldQuit {};
+  struct sigaction oldInt{};
+  struct sigaction oldQuit{};
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
 

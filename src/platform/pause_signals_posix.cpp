@@ -62,7 +62,7 @@ void onStop(int sig) {
   const int saved = errno;
   if (interpreterPid > 0) kill(interpreterPid, SIGTSTP);
   putTerminalBack();  // the shell takes the terminal once the program stops
-  struct sigaction mine {};
+  struct sigaction mine{};
   sigaction(sig, nullptr, &mine);
   posix::takeDefaultAction(sig);  // returns once continued
   sigset_t only;
@@ -99,10 +99,10 @@ std::vector<ActionReplaced> catchPauseSignals(const sigset_t& pauseSet) {
   std::vector<ActionReplaced> replaced;
   replaced.reserve(signals.size());
   for (const int sig : signals) {
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = sig == SIGTSTP ? onStop : sig == SIGCONT ? onContinue : onEndingSignal;
     action.sa_mask = pauseSet;
-    struct sigaction before {};
+    struct sigaction before{};
     if (sigaction(sig, &action, &before) != 0) continue;
     if (before.sa_handler == SIG_IGN && sig != SIGCONT) {
       // Ignored again, as it was, for the interpreter to inherit.  Held

@@ -65,7 +65,7 @@ void forEachEndingSignal(Visit visit) {
 // one sent meanwhile (a stop of the whole job reaches a process twice), and
 // acts once.
 inline void takeDefaultAction(int number) {
-  struct sigaction byDefault {};
+  struct sigaction byDefault{};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
   sigaction(number, &byDefault, nullptr);
@@ -78,7 +78,7 @@ inline void takeDefaultAction(int number) {
 
 // The action that ignores a signal.
 inline struct sigaction ignoring() {
-  struct sigaction ignore {};
+  struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   return ignore;

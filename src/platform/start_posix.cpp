@@ -13,7 +13,7 @@ namespace {
 // Ignores signal `number`; whether it was ignored already.
 bool ignore(int number) {
   const struct sigaction ignore = posix::ignoring();
-  struct sigaction old {};
+  struct sigaction old{};
   sigaction(number, &ignore, &old);
   return old.sa_handler == SIG_IGN;
 }
