@@ -51,7 +51,7 @@ void giveBackUnreadInput();
 
 // What the caller does once system() returns: more work, or nothing but
 // its exit.
-enum class Then { more, exit };
+enum class Then : unsigned char { more, exit };
 
 // Hands `command` to the command interpreter, waits until it ends and
 // returns its exit code, or -1 when no interpreter could be started.

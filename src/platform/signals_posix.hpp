@@ -14,7 +14,7 @@ namespace platform {
 namespace posix {
 
 // Where a signal whose default action ends a process comes from.
-enum class Cause {
+enum class Cause : unsigned char {
   fault,     // a fault of the process's own
   keyboard,  // the terminal's interrupt and quit keys
   output,    // a write to a closed pipe or past the file-size limit
