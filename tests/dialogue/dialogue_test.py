@@ -611,7 +611,9 @@ class OutOfMemory(unittest.TestCase):
             self.skipTest("the program needs more than 256 MiB of address space here "
                           "(a sanitizer's runtime reserves its shadow memory)")
         seen = set()
-        for kib in range(1024, 8192, 16):
+        # From half a MiB: the static musl program runs whole from under
+        # 1 MiB, and fails for want of memory just below that.
+        for kib in range(512, 8192, 16):
             with self.subTest(kib=kib):
                 what = self.outcome(kib)
                 self.assertIn(what, ("whole", "no pause", "out of memory", "not started"))
