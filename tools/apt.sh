@@ -1,39 +1,40 @@
 # shellcheck shell=bash
 # Sourced: the one way a step finds the Debian packages it lacks and
-# installs them.  With APSOLUTNA_CI_WANTED=list in the environment,
-# install_wanted lists them, one a line, and ends the script there.  want CHECK PACKAGE... notes the packages unless CHECK is
+# installs them.  want CHECK PACKAGE... notes the packages unless CHECK is
 # there: a CHECK with a / in it is a path, which must exist; any other is a
 # command, which must be a program on PATH (a folder or file of that name in
-# the current folder does not count).  want_packages PACKAGE... notes them
-# as they are; wanted lists the noted ones; install_wanted installs them,
-# with one apt-get update and one apt-get install, as root only: anyone else
-# is stopped with one line that names the packages and the command that
-# installs them.
-wanted_packages=()
+# the current folder does not count).  want_always PACKAGE... notes them
+# with no check; list_noted lists the noted ones; install_wanted installs
+# them, with one apt-get update and one apt-get install, as root only:
+# anyone else is stopped with one line that names the packages and the
+# command that installs them.  With APSOLUTNA_CI_WANTED=list in the
+# environment, install_wanted lists them, one a line, and ends the script
+# there.
+noted_packages=()
 
 want() {
   local check=$1
   shift
   case $check in
-    */*) [ -e "$check" ] || wanted_packages+=("$@") ;;
-    *) type -P "$check" >/dev/null || wanted_packages+=("$@") ;;
+    */*) [ -e "$check" ] || noted_packages+=("$@") ;;
+    *) type -P "$check" >/dev/null || noted_packages+=("$@") ;;
   esac
 }
 
-want_packages() {
-  wanted_packages+=("$@")
+want_always() {
+  noted_packages+=("$@")
 }
 
 # The noted packages, each once, one a line.
-wanted() {
-  if [ ${#wanted_packages[@]} -gt 0 ]; then
-    printf '%s\n' "${wanted_packages[@]}" | sed '/^$/d' | sort -u
+list_noted() {
+  if [ ${#noted_packages[@]} -gt 0 ]; then
+    printf '%s\n' "${noted_packages[@]}" | sed '/^$/d' | sort -u
   fi
 }
 
 install_wanted() {
   local packages
-  mapfile -t packages < <(wanted)
+  mapfile -t packages < <(list_noted)
   # Asked only for the list (.ci/run installs every step's at once).
   if [ "${APSOLUTNA_CI_WANTED:-}" = list ]; then
     if [ ${#packages[@]} -gt 0 ]; then printf '%s\n' "${packages[@]}"; fi
@@ -48,7 +49,7 @@ install_wanted() {
     apt-get -o DPkg::Lock::Timeout=600 update -qq
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${packages[@]}"
   fi
-  wanted_packages=()
+  noted_packages=()
 }
 
 # The tools of every build: CMake, Ninja, the C++ compiler, and Python for

@@ -30,7 +30,7 @@ for case in "${cases[@]}"; do
     cd "$scratch/cwd"
     path=$PATH
     PATH=$scratch/bin want "$check" the-package
-    PATH=$path wanted
+    PATH=$path list_noted
   )
   case $noted in the-package) got=yes ;; "") got=no ;; *) got="unexpected: $noted" ;; esac
   if [ "$got" = "$expected" ]; then

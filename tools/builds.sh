@@ -6,6 +6,12 @@
 # whose whole test suite CI ran, with the same options.
 . tools/versions.env
 
+# The GoogleTest source tree (Debian's googletest) that the builds whose
+# C++ library or processor the installed GoogleTest does not fit build
+# with their tests.  The preset x86-32 (CMakePresets.json) names it too,
+# and .ci/x86-32 checks that it is the same.
+GTEST_SOURCE=/usr/src/googletest
+
 # target_field NAME FIELD: the field FIELD of the target NAME, read by the
 # names of the table's header line, with {GCC_MAJOR} filled in.
 target_field() {
@@ -25,10 +31,10 @@ targets() {
     $column[field] == want { print $1 }' tools/targets.tsv
 }
 
-# chosen BUILD NAME...: the targets of BUILD (cross or zig), one a line, or
-# of them those named; a name not among them stops it with one line that
-# lists them.
-chosen() {
+# step_targets BUILD NAME...: the targets a step of BUILD (cross or zig)
+# goes through, one a line: all of BUILD's, or of them those named; a name
+# not among them stops it with one line that lists them.
+step_targets() {
   local build=$1 all name
   shift
   all=$(targets build "$build")
@@ -49,23 +55,23 @@ want_linux_target() {
   triple=$(target_field "$1" triple)
   if ! command -v "clang++-$LLVM_MAJOR" >/dev/null ||
     [ "$("clang++-$LLVM_MAJOR" --target="$triple" -print-file-name=libstdc++.a 2>/dev/null)" = libstdc++.a ]; then
-    want_packages "$(target_field "$1" library)"
+    want_always "$(target_field "$1" library)"
   fi
   want "$triple-strip" "binutils-${triple//_/-}"
 }
 
-# configure_linux NAME: build/cross-NAME, with the tests.
-configure_linux() {
+# configure_cross NAME: build/cross-NAME, with the tests.
+configure_cross() {
   cmake -S . -B "build/cross-$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DAPSOLUTNA_TARGET="$(target_field "$1" triple)" \
-    -DAPSOLUTNA_GTEST_SOURCE_DIR=/usr/src/googletest -DAPSOLUTNA_BENCH=OFF
+    -DAPSOLUTNA_GTEST_SOURCE_DIR="$GTEST_SOURCE" -DAPSOLUTNA_BENCH=OFF
 }
 
 # configure_zig NAME: build/zig-NAME, with the tests, by $zig.
 configure_zig() {
   cmake -S . -B "build/zig-$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake -DAPSOLUTNA_ZIG_TARGET="$(target_field "$1" triple)" \
-    -DAPSOLUTNA_ZIG="$zig" -DAPSOLUTNA_GTEST_SOURCE_DIR=/usr/src/googletest
+    -DAPSOLUTNA_ZIG="$zig" -DAPSOLUTNA_GTEST_SOURCE_DIR="$GTEST_SOURCE"
 }
 
 # configure_windows: build/mingw-i686, the 32-bit Windows program, no tests.
