@@ -18,13 +18,7 @@ string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${APSOLUTNA_TARGET}")
 
 # The clang of tools/versions.env unless another clang is named
 # (-DCMAKE_CXX_COMPILER=clang++-16).
-include(${CMAKE_CURRENT_LIST_DIR}/versions.cmake)
-if(NOT CMAKE_C_COMPILER)
-  set(CMAKE_C_COMPILER clang-${APSOLUTNA_LLVM_MAJOR})
-endif()
-if(NOT CMAKE_CXX_COMPILER)
-  set(CMAKE_CXX_COMPILER clang++-${APSOLUTNA_LLVM_MAJOR})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/clang.cmake)
 set(CMAKE_C_COMPILER_TARGET ${APSOLUTNA_TARGET})
 set(CMAKE_CXX_COMPILER_TARGET ${APSOLUTNA_TARGET})
 
