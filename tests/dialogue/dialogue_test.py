@@ -929,10 +929,20 @@ class EarlyKill(unittest.TestCase):
             kill_if_there(pid)
 
     def left(self):
-        """The interpreters still there once all have had time to end."""
+        """The interpreters still there once all have had time to end (a
+        minute: under an emulator on a loaded machine, one that ends may take
+        seconds to start first), each printed with its command and state."""
         marker = self.marker.encode()
-        seconds_until(lambda: not processes_with(marker))
-        return len(processes_with(marker))
+        seconds_until(lambda: not processes_with(marker), timeout=60)
+        left = processes_with(marker)
+        for pid in left:
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    command = f.read().replace(b"\0", b" ").decode(errors="replace")
+                print("\nleft: %d %s(state %s)" % (pid, command, process_state(pid)), flush=True)
+            except OSError:  # gone meanwhile
+                pass
+        return len(left)
 
     @staticmethod
     def delays(runs, first, last):

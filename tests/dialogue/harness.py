@@ -53,12 +53,13 @@ def on_screen(answer, message, number):
 
 # Waiting: every wait polls through seconds_until, up to TIMEOUT.
 
-def seconds_until(condition, interval=0.005):
+def seconds_until(condition, interval=0.005, timeout=TIMEOUT):
     """How long it took until `condition()` held, asked every `interval`
-    seconds (at once again when 0), or None when it did not within TIMEOUT."""
+    seconds (at once again when 0), or None when it did not within
+    `timeout` seconds."""
     start = time.monotonic()
     while not condition():
-        if time.monotonic() - start > TIMEOUT:
+        if time.monotonic() - start > timeout:
             return None
         if interval:
             time.sleep(interval)
