@@ -431,6 +431,64 @@ class InputGivenBack(TempDirTest):
             self.assertEqual(os.lseek(null.fileno(), 0, os.SEEK_CUR), 0)
 
 
+class InputGivenBackOnLargeFiles(TempDirTest):
+    """On a file of more than 4 GiB the offset is given back as on a small
+    one, wherever the number lies: a program whose file offsets have 32 bits
+    cannot even ask the size of such a file, and keeps its read-ahead."""
+
+    SIZE = (1 << 32) + 8192
+    # Where the number starts: the lines straddle 2^31 and 2^32.
+    AT = [0, (1 << 31) - 4, (1 << 32) - 4]
+    LINES = b"-7\n8\n9\n"
+
+    def sparse_file(self):
+        """A file of SIZE bytes, all of them holes but the lines at each of
+        AT: none of it on disk.  Skips where the file system cannot make one."""
+        path = self.path("large")
+        with open(path, "wb") as f:
+            try:
+                f.truncate(self.SIZE)
+            except OSError as e:
+                self.skipTest("no file of %d bytes here: %s" % (self.SIZE, e))
+            if os.fstat(f.fileno()).st_blocks * 512 >= 1 << 20:
+                self.skipTest("the file system here makes no sparse files")
+            for at in self.AT:
+                f.seek(at)
+                f.write(self.LINES)
+        return path
+
+    def test_number_before_2_31_and_2_32(self):
+        path = self.sparse_file()
+        stub = write_stub(self.path("stub"))  # reads nothing
+        for at in self.AT:
+            with self.subTest(number_at="%d (0x%x)" % (at, at)):
+                with open(path, "rb", buffering=0) as f:
+                    os.lseek(f.fileno(), at, os.SEEK_SET)
+                    p = run([APSOLUTNA], env={"COMSPEC": stub}, stdin=f)
+                    self.assertEqual(p.stdout, dialogue(NEGATIVE, b"7"))
+                    self.assertEqual(p.returncode, 0)
+                    # Just after the number, for the next reader.
+                    offset = os.lseek(f.fileno(), 0, os.SEEK_CUR)
+                    self.assertEqual(offset, at + 2, "offset 0x%x" % offset)
+                    self.assertEqual(f.read(6), b"\n8\n9\n\0")
+
+    def test_runs_in_a_row_read_a_number_each(self):
+        # { apsolutna; apsolutna; } < large, with the pause of cmd.exe,
+        # which reads the line end after each number.
+        path = self.sparse_file()
+        for at in self.AT:
+            with self.subTest(number_at="%d (0x%x)" % (at, at)):
+                with open(path, "rb", buffering=0) as f:
+                    os.lseek(f.fileno(), at, os.SEEK_SET)
+                    shown = [run([APSOLUTNA], stdin=f).stdout for _ in range(2)]
+                    self.assertEqual(shown, [
+                        dialogue(NEGATIVE, b"7") + PAUSE_PROMPT + b"\n",
+                        dialogue(NOT_NEGATIVE, b"8") + PAUSE_PROMPT + b"\n"])
+                    offset = os.lseek(f.fileno(), 0, os.SEEK_CUR)
+                    self.assertEqual(offset, at + 5, "offset 0x%x" % offset)
+                    self.assertEqual(f.read(3), b"9\n\0")
+
+
 WITHOUT_PROC = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                             "..", "support", "without_proc")
 SKIPPED = 77  # what without_proc and this group exit with where refused
