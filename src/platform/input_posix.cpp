@@ -9,6 +9,11 @@
 
 #include "platform/platform.hpp"
 
+// A file's size and offsets fit whatever its size: the build asks 32-bit
+// systems for their 64-bit file offsets (_FILE_OFFSET_BITS=64).
+static_assert(sizeof(off_t) >= 8,
+              "off_t has fewer than 64 bits: build with -D_FILE_OFFSET_BITS=64");
+
 namespace platform {
 
 void giveBackUnreadInput() {

@@ -28,6 +28,7 @@ from harness import (  # noqa: E402
     ids_of, kill_if_there, line_editor, log_of, no_core_dumps, on_screen, parent_of,
     pending_input, process_state, processes_with, raw, read_until, run, seconds_until,
     signal_sets, write_stub)
+from harness import EXEC_LIMITED, exec_limited, statically_linked  # noqa: E402
 
 
 class DialogueBytes(TempDirTest):
@@ -431,6 +432,64 @@ class InputGivenBack(TempDirTest):
             self.assertEqual(os.lseek(null.fileno(), 0, os.SEEK_CUR), 0)
 
 
+class InputGivenBackOnLargeFiles(TempDirTest):
+    """On a file of more than 4 GiB the offset is given back as on a small
+    one, wherever the number lies: a program whose file offsets have 32 bits
+    cannot even ask the size of such a file, and keeps its read-ahead."""
+
+    SIZE = (1 << 32) + 8192
+    # Where the number starts: the lines straddle 2^31 and 2^32.
+    AT = [0, (1 << 31) - 4, (1 << 32) - 4]
+    LINES = b"-7\n8\n9\n"
+
+    def sparse_file(self):
+        """A file of SIZE bytes, all of them holes but the lines at each of
+        AT: none of it on disk.  Skips where the file system cannot make one."""
+        path = self.path("large")
+        with open(path, "wb") as f:
+            try:
+                f.truncate(self.SIZE)
+            except OSError as e:
+                self.skipTest("no file of %d bytes here: %s" % (self.SIZE, e))
+            if os.fstat(f.fileno()).st_blocks * 512 >= 1 << 20:
+                self.skipTest("the file system here makes no sparse files")
+            for at in self.AT:
+                f.seek(at)
+                f.write(self.LINES)
+        return path
+
+    def test_number_before_2_31_and_2_32(self):
+        path = self.sparse_file()
+        stub = write_stub(self.path("stub"))  # reads nothing
+        for at in self.AT:
+            with self.subTest(number_at="%d (0x%x)" % (at, at)):
+                with open(path, "rb", buffering=0) as f:
+                    os.lseek(f.fileno(), at, os.SEEK_SET)
+                    p = run([APSOLUTNA], env={"COMSPEC": stub}, stdin=f)
+                    self.assertEqual(p.stdout, dialogue(NEGATIVE, b"7"))
+                    self.assertEqual(p.returncode, 0)
+                    # Just after the number, for the next reader.
+                    offset = os.lseek(f.fileno(), 0, os.SEEK_CUR)
+                    self.assertEqual(offset, at + 2, "offset 0x%x" % offset)
+                    self.assertEqual(f.read(6), b"\n8\n9\n\0")
+
+    def test_runs_in_a_row_read_a_number_each(self):
+        # { apsolutna; apsolutna; } < large, with the pause of cmd.exe,
+        # which reads the line end after each number.
+        path = self.sparse_file()
+        for at in self.AT:
+            with self.subTest(number_at="%d (0x%x)" % (at, at)):
+                with open(path, "rb", buffering=0) as f:
+                    os.lseek(f.fileno(), at, os.SEEK_SET)
+                    shown = [run([APSOLUTNA], stdin=f).stdout for _ in range(2)]
+                    self.assertEqual(shown, [
+                        dialogue(NEGATIVE, b"7") + PAUSE_PROMPT + b"\n",
+                        dialogue(NOT_NEGATIVE, b"8") + PAUSE_PROMPT + b"\n"])
+                    offset = os.lseek(f.fileno(), 0, os.SEEK_CUR)
+                    self.assertEqual(offset, at + 5, "offset 0x%x" % offset)
+                    self.assertEqual(f.read(3), b"9\n\0")
+
+
 WITHOUT_PROC = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                             "..", "support", "without_proc")
 SKIPPED = 77  # what without_proc and this group exit with where refused
@@ -578,48 +637,113 @@ class PauseUnderSignals(TempDirTest):
 
 class OutOfMemory(unittest.TestCase):
     """With its address space limited, the program runs the whole dialogue,
-    or says it is out of memory and ends with status 1, or the system
-    cannot start it at all; it never aborts."""
+    or says it is out of memory and ends with status 1, or never gets to
+    its prompt: the kernel gives up on the exec, or the C library's start-up
+    does, with a message and status 127 or, in a narrow band of limits, by
+    SIGSEGV.  It never aborts, and no signal ends a run at a limit at which
+    a smaller one ran whole."""
+
+    # The band of limits at which the C library's own start-up ends the
+    # program by SIGSEGV before main, in KiB above the smallest limit at
+    # which the exec finished (the floor): its first allocations fail, and
+    # the path that should report it takes a null pointer.  Measured with
+    # this test's scan (it prints what it saw) at 4 KiB steps, and the same
+    # statuses with
+    #   for n in $(seq 2048 4 2800); do echo 2.5 | prlimit --as=$((n * 1024)) \
+    #     --core=0 PROGRAM >/dev/null 2>&1; echo "$n $?"; done
+    # on Debian 12 (glibc 2.36, Linux x86-64).  Below the floor the kernel
+    # ends the process inside the exec, by SIGSEGV as well: the fixture
+    # tells the two apart.
+    # - static x86-64 (the download): the exec finishes from 2188 KiB;
+    #   2188-2220 "Fatal glibc error: Cannot allocate TLS block", status
+    #   127; SIGSEGV 2224-2352 (floor + 36 to 164: the search paths of
+    #   _dl_non_dynamic_init, whose malloc asks the heap for 128 KiB more
+    #   than it needs); "out of memory" 2356-2512; no pause 2516-2548; whole
+    #   from 2552.
+    # - static i686: floor 2340; status 127 (TLS) 2340-2376; SIGSEGV
+    #   2380-2508 (floor + 40 to 168); "out of memory" 2512-2644; no pause
+    #   2648-2680; whole from 2684.
+    # - dynamic x86-64 (the release build and the .deb's): floor 1564;
+    #   SIGSEGV 1564-1600 (floor + 0 to 36: the dynamic loader's first
+    #   mmap fails, unchecked); then the loader's status 127 ("error while
+    #   loading shared libraries") up to 4480; "out of memory" 4488-4720;
+    #   no pause 4728-4752; whole from 4760.
+    # - dynamic i686 (the preset x86-32): floor 1664, no signal at all.
+    # The scan's 16 KiB steps find the floor up to 12 KiB high, hence the
+    # margins.
+    SIGNAL_BAND = {"static": (16, 176), "dynamic": (0, 48)}
+    STEP = 16
 
     def outcome(self, kib):
         """How the dialogue ends with the address space limited to `kib`
         KiB: "whole", "no pause" (no interpreter could start), "out of
-        memory", "not started" (the system gave up before the program ran:
-        the exec, the loader or the C library's start), or what happened."""
-        limit = lambda: resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
-        try:
-            p = run([APSOLUTNA], b"2.5\n", preexec_fn=lambda: (no_core_dumps(), limit()))
-        except OSError:  # the exec itself failed
-            return "not started"
+        memory" (the program's own line), "refused" (the kernel gave up on
+        the exec: no instruction of the program ran), "start-up failed" (the
+        loader or the C library said why, before main, status 127),
+        "signal" (SIGSEGV before the prompt, without a word), or what
+        happened."""
+        p, report = exec_limited(kib, [APSOLUTNA], b"2.5\n")
+        if report and report[0] == "untraced":
+            self.skipTest("the fixture cannot trace its child here (errno %s), and so cannot "
+                          "tell the kernel's refusal from the program's end" % report[1])
+        what = " ".join(report)
+        if p.returncode != 0 or len(report) != 2:
+            return "fixture status %d, report %r" % (p.returncode, what)
+        if report[0] in ("refused", "killed") and p.stdout == p.stderr == b"":
+            return "refused"
         answer = dialogue(NOT_NEGATIVE, b"2.5")
-        if p.returncode == 0 and p.stdout == answer + PAUSE_PROMPT + b"\n":
+        if what == "exit 0" and p.stdout == answer + PAUSE_PROMPT + b"\n":
             return "whole"
-        if p.returncode == 0 and p.stdout == answer and p.stderr == b"":
+        if what == "exit 0" and p.stdout == answer and p.stderr == b"":
             return "no pause"
-        if (p.returncode == 1 and p.stderr == b"apsolutna: out of memory\n"
+        if (what == "exit 1" and p.stderr == b"apsolutna: out of memory\n"
                 and answer.startswith(p.stdout)):
             return "out of memory"
-        if p.stdout == b"" and (p.returncode == -signal.SIGSEGV and p.stderr == b""
-                                or p.returncode == 127 and b"terminate" not in p.stderr):
-            return "not started"
-        return "status %d, output %r, errors %r" % (p.returncode, p.stdout, p.stderr)
+        if (what == "exit 127" and p.stdout == b"" and p.stderr != b""
+                and b"terminate" not in p.stderr):
+            return "start-up failed"
+        if what == "signal %d" % signal.SIGSEGV and p.stdout == p.stderr == b"":
+            return "signal"
+        return "%s, output %r, errors %r" % (what, p.stdout, p.stderr)
 
     def test_address_space_limits(self):
         if emulated(APSOLUTNA):
             self.skipTest("the program runs under an emulator, whose own needs the limit counts")
+        if not os.access(EXEC_LIMITED, os.X_OK):
+            self.skipTest("no exec_limited fixture (APSOLUTNA_EXEC_LIMITED): Linux only")
         if self.outcome(256 * 1024) != "whole":
             self.skipTest("the program needs more than 256 MiB of address space here "
                           "(a sanitizer's runtime reserves its shadow memory)")
-        seen = set()
         # From half a MiB: the static musl program runs whole from under
         # 1 MiB, and fails for want of memory just below that.
-        for kib in range(512, 8192, 16):
+        seen = {kib: self.outcome(kib) for kib in range(512, 8192, self.STEP)}
+        print(self.summary(seen))
+        ran = [kib for kib, what in seen.items() if what != "refused"]
+        whole = [kib for kib, what in seen.items() if what == "whole"]
+        self.assertTrue(whole, "no limit up to 8 MiB let the program run whole")
+        self.assertIn("out of memory", seen.values())
+        kind = "static" if statically_linked(APSOLUTNA) else "dynamic"
+        low, high = (min(ran) + edge for edge in self.SIGNAL_BAND[kind])
+        for kib, what in seen.items():
             with self.subTest(kib=kib):
-                what = self.outcome(kib)
-                self.assertIn(what, ("whole", "no pause", "out of memory", "not started"))
-                seen.add(what)
-        self.assertIn("out of memory", seen)
-        self.assertIn("whole", seen)
+                self.assertIn(what, ("whole", "no pause", "out of memory", "refused",
+                                     "start-up failed", "signal"))
+                if what == "signal":
+                    self.assertLess(kib, min(whole), "a signal where a smaller limit ran whole")
+                    self.assertTrue(low <= kib <= high,
+                                    "a signal outside the C library's start-up band of a %s "
+                                    "program, %d-%d KiB (the exec finishes from %d KiB)"
+                                    % (kind, low, high, min(ran)))
+
+    def summary(self, seen):
+        """The scan as ranges of one outcome, "512-2176 refused, ..." (KiB)."""
+        ranges = []
+        for kib, what in seen.items():
+            if ranges and ranges[-1][2] == what:
+                ranges[-1][1] = kib
+            else:
+                ranges.append([kib, kib, what])
+        return "address space (KiB): " + ", ".join("%d-%d %s" % tuple(r) for r in ranges)
 
 
 class PauseWithoutTerminal(TempDirTest):

@@ -564,3 +564,39 @@ class InteractiveShell(PseudoTerminal):
         self.read_until(b"B42\r\n")
         lines = self.read_until(b"E42\r\n")[:-len(b"E42\r\n")].split(b"\r\n")
         return b"\n".join(x for x in lines if x and not x.startswith(b"["))
+
+
+# The address-space limit, and what the program file asks of the loader.
+
+EXEC_LIMITED = os.environ.get("APSOLUTNA_EXEC_LIMITED", "")
+
+
+def exec_limited(kib, args, stdin_bytes):
+    """Runs `args` with the address space limited to `kib` KiB through the
+    exec_limited fixture; returns the finished fixture (the program's
+    output) and the fixture's report, split in words ("exit 0", "signal 11",
+    "killed 11", "refused 12", ...)."""
+    reader, writer = os.pipe()
+    try:
+        p = run([EXEC_LIMITED, str(writer), str(kib)] + args, stdin_bytes,
+                preexec_fn=no_core_dumps, pass_fds=(writer,))
+    finally:
+        os.close(writer)
+    with os.fdopen(reader, "rb") as f:
+        return p, f.read().decode().split()
+
+
+def statically_linked(path):
+    """Whether an ELF program names no loader (no PT_INTERP header): the
+    kernel starts it at its own code, not at the dynamic loader's."""
+    with open(path, "rb") as f:
+        data = f.read(1 << 16)
+    order = "<" if data[5] == 1 else ">"
+    if data[4] == 2:  # 64-bit
+        offset, = struct.unpack_from(order + "Q", data, 0x20)
+        size, count = struct.unpack_from(order + "HH", data, 0x36)
+    else:
+        offset, = struct.unpack_from(order + "I", data, 0x1C)
+        size, count = struct.unpack_from(order + "HH", data, 0x2A)
+    kinds = [struct.unpack_from(order + "I", data, offset + i * size)[0] for i in range(count)]
+    return 3 not in kinds  # PT_INTERP
