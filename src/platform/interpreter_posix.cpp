@@ -18,6 +18,7 @@
 #include "platform/pause_signals_posix.hpp"
 #include "platform/platform.hpp"
 #include "platform/signals_posix.hpp"
+#include "platform/terminal_posix.hpp"
 
 extern char** environ;
 
@@ -126,7 +127,7 @@ int system(const char* command, const Start& start, Then then) {
   addCandidates("cmd.exe", start.ownFolder, files);
   std::vector<std::string> envStorage;
   const std::vector<char*> env = interpreterEnvironment(envStorage);
-  saveTerminal();
+  posix::saveTerminal();
 
   // While the interpreter runs, the keyboard's interrupt and quit are its
   // business, and its end is collected here alone.
@@ -188,7 +189,7 @@ int system(const char* command, const Start& start, Then then) {
       done = waitpid(pid, &status, 0);
     } while (done == -1 && errno == EINTR);
     if (done == pid) {
-      if (WIFSIGNALED(status)) putTerminalBack();  // the interpreter could not
+      if (WIFSIGNALED(status)) posix::putTerminalBack();  // the interpreter could not
       result = exitCode(status);
     }
   }

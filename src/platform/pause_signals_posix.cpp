@@ -1,11 +1,10 @@
 // The signals passed on to the interpreter during the pause on POSIX
 // systems: one that would end the program goes to the interpreter and ends
 // the program once the interpreter has ended, SIGTSTP and SIGCONT stop and
-// continue both; and the terminal's settings, kept for the pause.
+// continue both.
 #include "platform/pause_signals_posix.hpp"
 
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/signals_posix.hpp"
+#include "platform/terminal_posix.hpp"
 
 namespace platform {
 namespace {
@@ -26,10 +26,6 @@ volatile std::sig_atomic_t keptSignal = 0;
 // Whether the handlers stay in place after the last pause, where they act
 // as the default actions do.
 volatile std::sig_atomic_t handlersLeft = 0;
-
-// The terminal's settings before the pause, when they could be read.
-bool terminalSaved = false;
-termios terminalBefore{};
 
 // The signals that would end the program and are passed on: not its own
 // faults, nor the keyboard's SIGINT and SIGQUIT, which the interpreter
@@ -61,7 +57,7 @@ void onEndingSignal(int sig) {
 void onStop(int sig) {
   const int saved = errno;
   if (interpreterPid > 0) kill(interpreterPid, SIGTSTP);
-  putTerminalBack();  // the shell takes the terminal once the program stops
+  posix::putTerminalBack();  // the shell takes the terminal once the program stops
   struct sigaction mine{};
   sigaction(sig, nullptr, &mine);
   posix::takeDefaultAction(sig);  // returns once continued
@@ -129,12 +125,6 @@ void releasePauseSignals(const std::vector<ActionReplaced>& replaced, Then then)
 
 void endByKeptSignal() {
   if (keptSignal != 0) posix::takeDefaultAction(keptSignal);
-}
-
-void saveTerminal() { terminalSaved = tcgetattr(STDIN_FILENO, &terminalBefore) == 0; }
-
-void putTerminalBack() {
-  if (terminalSaved && posix::inFront()) tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
 }
 
 }  // namespace platform

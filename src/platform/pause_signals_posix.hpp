@@ -1,6 +1,6 @@
 // The signals passed on to the interpreter during the pause on POSIX
-// systems, and the terminal kept for it (pause_signals_posix.cpp), for the
-// interpreter's start and wait in interpreter_posix.cpp.
+// systems (pause_signals_posix.cpp), for the interpreter's start and wait
+// in interpreter_posix.cpp.
 #ifndef PLATFORM_PAUSE_SIGNALS_POSIX_HPP
 #define PLATFORM_PAUSE_SIGNALS_POSIX_HPP
 
@@ -44,18 +44,6 @@ void releasePauseSignals(const std::vector<ActionReplaced>& replaced, Then then)
 // Ends the program by the first signal that would have ended it during the
 // pause, if one came; else returns.
 void endByKeptSignal();
-
-// Saves the terminal's settings on standard input before the pause, for an
-// interpreter that ends without putting them back (killed, crashed) or
-// stops after the program, when the shell may have taken the terminal
-// already.
-void saveTerminal();
-
-// Puts the saved settings back while the program's process group holds the
-// terminal (or the terminal is not the program's controlling one); once
-// another group (the shell) holds it, the settings are that one's.  Safe in
-// a signal handler.
-void putTerminalBack();
 
 }  // namespace platform
 
