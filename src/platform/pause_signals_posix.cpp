@@ -1,7 +1,5 @@
-// The signals passed on to the interpreter during the pause on POSIX
-// systems: one that would end the program goes to the interpreter and ends
-// the program once the interpreter has ended, SIGTSTP and SIGCONT stop and
-// continue both.
+// The pause's signals on POSIX systems: the table, built from the list of
+// signals_posix.hpp, and a handler for each action.
 #include "platform/pause_signals_posix.hpp"
 
 #include <signal.h>
@@ -9,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <vector>
 
 #include "platform/signals_posix.hpp"
@@ -16,6 +15,12 @@
 
 namespace platform {
 namespace {
+
+// The pause's signals whose default action ends no process.
+constexpr PauseSignal kJobSignals[] = {
+    {SIGTSTP, PauseAction::stop},
+    {SIGCONT, PauseAction::handOn},
+};
 
 // While the interpreter runs: its process id, or 0 when there is none that
 // a signal may be sent to, and the first signal that would have ended the
@@ -26,17 +31,6 @@ volatile std::sig_atomic_t keptSignal = 0;
 // Whether the handlers stay in place after the last pause, where they act
 // as the default actions do.
 volatile std::sig_atomic_t handlersLeft = 0;
-
-// The signals that would end the program and are passed on: not its own
-// faults, nor the keyboard's SIGINT and SIGQUIT, which the interpreter
-// takes, nor SIGPIPE and SIGXFSZ, which the program ignores.
-std::vector<int> endingSignalsPassedOn() {
-  std::vector<int> signals;
-  posix::forEachEndingSignal([&signals](int number, posix::Cause cause) {
-    if (cause == posix::Cause::other) signals.push_back(number);
-  });
-  return signals;
-}
 
 // Passes a signal that would end the program on to the interpreter, and
 // keeps it for the program's own end once the interpreter has ended; left
@@ -69,46 +63,69 @@ void onStop(int sig) {
   errno = saved;
 }
 
-// Continues the interpreter with the program.
-void onContinue(int /*sig*/) {
+// Passes the signal on to the interpreter.
+void onHandOn(int sig) {
   const int saved = errno;
-  if (interpreterPid > 0) kill(interpreterPid, SIGCONT);
+  if (interpreterPid > 0) kill(interpreterPid, sig);
   errno = saved;
+}
+
+// The action that does `what` with its signal, with `mask` blocked.
+struct sigaction actionFor(PauseAction what, const sigset_t& mask) {
+  if (what == PauseAction::ignore) return posix::ignoring();
+  struct sigaction action{};
+  action.sa_handler = what == PauseAction::end    ? onEndingSignal
+                      : what == PauseAction::stop ? onStop
+                                                  : onHandOn;
+  action.sa_mask = mask;
+  return action;
 }
 
 }  // namespace
 
-sigset_t pauseSignals() {
+// The signals that would end the program, by where they come from: passed
+// on but for its own faults, and for the write signals, which it ignores
+// from the start; the keyboard's are the interpreter's.
+const std::vector<PauseSignal>& pauseSignalTable() {
+  static const std::vector<PauseSignal> table = [] {
+    std::vector<PauseSignal> signals;
+    posix::forEachEndingSignal([&signals](int number, posix::Cause cause) {
+      if (cause == posix::Cause::other) signals.push_back({number, PauseAction::end});
+      if (cause == posix::Cause::keyboard) signals.push_back({number, PauseAction::ignore});
+    });
+    signals.insert(signals.end(), std::begin(kJobSignals), std::end(kJobSignals));
+    return signals;
+  }();
+  return table;
+}
+
+sigset_t caughtPauseSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int sig : endingSignalsPassedOn()) sigaddset(&set, sig);
-  sigaddset(&set, SIGTSTP);
-  sigaddset(&set, SIGCONT);
+  for (const PauseSignal& s : pauseSignalTable()) {
+    if (s.action != PauseAction::ignore) sigaddset(&set, s.number);
+  }
   return set;
 }
 
-std::vector<ActionReplaced> catchPauseSignals(const sigset_t& pauseSet) {
+std::vector<ActionReplaced> catchPauseSignals() {
   keptSignal = 0;
-  std::vector<int> signals = endingSignalsPassedOn();
-  signals.push_back(SIGTSTP);
-  signals.push_back(SIGCONT);
+  const sigset_t mask = caughtPauseSignals();
   std::vector<ActionReplaced> replaced;
-  replaced.reserve(signals.size());
-  for (const int sig : signals) {
-    struct sigaction action{};
-    action.sa_handler = sig == SIGTSTP ? onStop : sig == SIGCONT ? onContinue : onEndingSignal;
-    action.sa_mask = pauseSet;
+  replaced.reserve(pauseSignalTable().size());
+  for (const PauseSignal& s : pauseSignalTable()) {
+    const struct sigaction action = actionFor(s.action, mask);
     struct sigaction before{};
-    if (sigaction(sig, &action, &before) != 0) continue;
-    if (before.sa_handler == SIG_IGN && sig != SIGCONT) {
+    if (sigaction(s.number, &action, &before) != 0) continue;
+    if (before.sa_handler == SIG_IGN && s.number != SIGCONT) {
       // Ignored again, as it was, for the interpreter to inherit.  Held
       // meanwhile, it reached no handler, and set ignored, it is discarded.
       // Set from what the call returned: under qemu-user the system holds
       // the emulator's own handler behind an ignored signal.
-      sigaction(sig, &before, nullptr);
+      sigaction(s.number, &before, nullptr);
       continue;
     }
-    replaced.push_back({sig, before});
+    replaced.push_back({s.number, s.action, before});
   }
   return replaced;
 }
@@ -118,8 +135,9 @@ void passSignalsTo(pid_t interpreter) { interpreterPid = interpreter; }
 void releasePauseSignals(const std::vector<ActionReplaced>& replaced, Then then) {
   handlersLeft = then == Then::exit ? 1 : 0;
   for (const ActionReplaced& r : replaced) {
-    const bool putBack = then == Then::more || r.before.sa_handler != SIG_DFL;
-    if (putBack) sigaction(r.number, &r.before, nullptr);
+    const bool stays =
+        then == Then::exit && r.action != PauseAction::ignore && r.before.sa_handler == SIG_DFL;
+    if (!stays) sigaction(r.number, &r.before, nullptr);
   }
 }
 

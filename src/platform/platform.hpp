@@ -4,6 +4,7 @@
 #define PLATFORM_PLATFORM_HPP
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,10 +14,10 @@ struct Start {
   // The folder of the running program with its trailing "/", or "" when it
   // is not known (and on Windows, where std::system finds the interpreter).
   std::string ownFolder;
-  // Whether the program was started with SIGPIPE, or SIGXFSZ, ignored: the
-  // interpreter starts with the handling the program was started with.
-  bool pipeIgnored = false;
-  bool sizeIgnored = false;
+  // The signals that start-up set ignored where the program was not started
+  // ignoring them (SIGPIPE, SIGXFSZ): the interpreter starts with their
+  // default handling.
+  std::vector<int> setIgnored;
 };
 
 // Sets up the program's process at start and returns what it found.  Call
