@@ -33,10 +33,9 @@ extern char** environ;
 namespace platform {
 namespace {
 
-// The files to try for the interpreter `name`, in order: a path as it is;
-// a bare name in the program's own folder `ownFolder` (when known), its
-// libexec folder, the folder it is installed in, then PATH.  Empty and
-// relative PATH entries are skipped: the current folder is never searched.
+// Adds the files to try for the interpreter `name`, in the order of the
+// lookup; an empty or relative PATH entry is skipped, so that the current
+// folder is never searched.
 void addCandidates(const std::string& name, const std::string& ownFolder,
                    std::vector<std::string>& files) {
   if (name.find('/') != std::string::npos) {
@@ -71,8 +70,7 @@ bool canRun(const std::string& file) {
   return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0;
 }
 
-// The variable that names the program to the interpreter it starts, so
-// that an interpreter that starts after the program is gone can tell.
+// The variable that names the program to its interpreter.
 const char kParentVariable[] = "APSOLUTNA_PAUSE_PARENT=";
 
 // The interpreter's environment: the program's, with kParentVariable set
