@@ -16,11 +16,34 @@
 namespace platform {
 namespace {
 
-// The pause's signals whose default action ends no process.
+struct PauseSignal {
+  int number;
+  PauseAction action;
+};
+
+// The pause's signals whose default action ends no process.  A signal
+// handed on is one row: here, or in kEndingSignals when it ends a process.
 constexpr PauseSignal kJobSignals[] = {
     {SIGTSTP, PauseAction::stop},
     {SIGCONT, PauseAction::handOn},
 };
+
+// The pause's signals, each once with its action, built on the first call.
+// Those that would end the program go by where they come from: passed on
+// but for its own faults, and for the write signals, which it ignores from
+// the start; the keyboard's are the interpreter's.
+const std::vector<PauseSignal>& pauseSignalTable() {
+  static const std::vector<PauseSignal> table = [] {
+    std::vector<PauseSignal> signals;
+    posix::forEachEndingSignal([&signals](int number, posix::Cause cause) {
+      if (cause == posix::Cause::other) signals.push_back({number, PauseAction::end});
+      if (cause == posix::Cause::keyboard) signals.push_back({number, PauseAction::ignore});
+    });
+    signals.insert(signals.end(), std::begin(kJobSignals), std::end(kJobSignals));
+    return signals;
+  }();
+  return table;
+}
 
 // While the interpreter runs: its process id, or 0 when there is none that
 // a signal may be sent to, and the first signal that would have ended the
@@ -82,22 +105,6 @@ struct sigaction actionFor(PauseAction what, const sigset_t& mask) {
 }
 
 }  // namespace
-
-// The signals that would end the program, by where they come from: passed
-// on but for its own faults, and for the write signals, which it ignores
-// from the start; the keyboard's are the interpreter's.
-const std::vector<PauseSignal>& pauseSignalTable() {
-  static const std::vector<PauseSignal> table = [] {
-    std::vector<PauseSignal> signals;
-    posix::forEachEndingSignal([&signals](int number, posix::Cause cause) {
-      if (cause == posix::Cause::other) signals.push_back({number, PauseAction::end});
-      if (cause == posix::Cause::keyboard) signals.push_back({number, PauseAction::ignore});
-    });
-    signals.insert(signals.end(), std::begin(kJobSignals), std::end(kJobSignals));
-    return signals;
-  }();
-  return table;
-}
 
 sigset_t caughtPauseSignals() {
   sigset_t set;

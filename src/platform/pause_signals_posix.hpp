@@ -1,6 +1,7 @@
 // The pause's signals on POSIX systems, for system() in
-// interpreter_posix.cpp: one table of what the pause does with each signal,
-// and the handlers that do it.  What the caller sees is in platform.hpp.
+// interpreter_posix.cpp: one table of what the pause does with each signal
+// (pause_signals_posix.cpp), and the handlers that do it.  What the caller
+// sees is in platform.hpp.
 #ifndef PLATFORM_PAUSE_SIGNALS_POSIX_HPP
 #define PLATFORM_PAUSE_SIGNALS_POSIX_HPP
 
@@ -20,14 +21,6 @@ enum class PauseAction : unsigned char {
   handOn,  // hands it on and no more: SIGCONT continues the interpreter along
   ignore,  // ignores it: the keyboard's interrupt and quit are the interpreter's
 };
-
-struct PauseSignal {
-  int number;
-  PauseAction action;
-};
-
-// The pause's signals, each once with its action, built on the first call.
-const std::vector<PauseSignal>& pauseSignalTable();
 
 // The signals of the table that a handler catches: all but the ignored.
 sigset_t caughtPauseSignals();
