@@ -47,6 +47,7 @@
 #include <cstdlib>
 
 #include "platform/signals_posix.hpp"
+#include "platform/terminal_posix.hpp"
 
 namespace {
 
@@ -63,11 +64,10 @@ const int kRestOfKeyMs = 100;
 // The process that started the pause.
 pid_t parent = 0;
 
-// Whether standard input is a terminal, its settings before the pause and
-// during it, and whether the key input is in effect now (set here and not
-// yet given back).
+// Whether standard input is a terminal (its settings before the pause are
+// saved in terminal_posix.cpp), its settings during the pause, and whether
+// the key input is in effect now (set here and not yet given back).
 bool atTerminal = false;
-termios savedTerminal;
 termios keyInput;
 volatile sig_atomic_t keyMode = 0;
 
@@ -102,32 +102,14 @@ struct sigaction ignoreTtou() {
   return old;
 }
 
-// Only ends a call early: continued, the parent gone, or SIGTTOU.
+// Only ends a call early: continued, or the parent gone.
 extern "C" void onWake(int /*number*/) {}
 
-// Puts the terminal's settings back, when the key input is in effect and
-// the terminal is still this group's; once another group holds it, the
-// settings are that one's.  Either way the key input is over.  The system
-// checks again as it makes the change: should the shell take the terminal
-// in between, the change fails instead of writing over the shell's
-// settings (SIGTTOU open and caught; a group whose program is gone gets
-// none, the change just fails).
+// Puts the terminal's settings back, when the key input is in effect, as
+// putTerminalBack() does: only while the terminal is still this group's.
+// Either way the key input is over.
 void restoreTerminal() {
-  if (keyMode != 0 && inFront()) {
-    struct sigaction wake{};
-    wake.sa_handler = onWake;
-    sigfillset(&wake.sa_mask);
-    struct sigaction old{};
-    sigaction(SIGTTOU, &wake, &old);
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigset_t mask;
-    sigprocmask(SIG_UNBLOCK, &ttou, &mask);
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
-    sigaction(SIGTTOU, &old, nullptr);
-  }
+  if (keyMode != 0) platform::posix::putTerminalBack();
   keyMode = 0;
 }
 
@@ -252,7 +234,7 @@ pid_t findParent() {
 // The terminal's settings for the pause: out of line mode, so that no key
 // is echoed or waits for Enter.
 void makeKeyInput() {
-  keyInput = savedTerminal;
+  keyInput = platform::posix::savedTerminal();
   keyInput.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   keyInput.c_iflag &= ~static_cast<tcflag_t>(IXON);
   keyInput.c_cc[VMIN] = 1;
@@ -352,7 +334,7 @@ int main(int argc, char** argv) {
   parent = findParent();
   if (parent == 0 || getppid() != parent) return 1;  // gone before the pause
   platform::posix::makeInputBlocking();
-  atTerminal = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+  atTerminal = platform::posix::saveTerminal();
   if (atTerminal) {
     makeKeyInput();
     takeKeyInput();  // before the prompt shows

@@ -17,7 +17,7 @@
 
 #include "platform/pause_signals_posix.hpp"
 #include "platform/platform.hpp"
-#include "platform/signals_posix.hpp"
+#include "platform/terminal_posix.hpp"
 
 extern char** environ;
 
@@ -33,10 +33,9 @@ extern char** environ;
 namespace platform {
 namespace {
 
-// The files to try for the interpreter `name`, in order: a path as it is;
-// a bare name in the program's own folder `ownFolder` (when known), its
-// libexec folder, the folder it is installed in, then PATH.  Empty and
-// relative PATH entries are skipped: the current folder is never searched.
+// Adds the files to try for the interpreter `name`, in the order of the
+// lookup; an empty or relative PATH entry is skipped, so that the current
+// folder is never searched.
 void addCandidates(const std::string& name, const std::string& ownFolder,
                    std::vector<std::string>& files) {
   if (name.find('/') != std::string::npos) {
@@ -71,8 +70,7 @@ bool canRun(const std::string& file) {
   return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0;
 }
 
-// The variable that names the program to the interpreter it starts, so
-// that an interpreter that starts after the program is gone can tell.
+// The variable that names the program to its interpreter.
 const char kParentVariable[] = "APSOLUTNA_PAUSE_PARENT=";
 
 // The interpreter's environment: the program's, with kParentVariable set
@@ -90,21 +88,51 @@ std::vector<char*> interpreterEnvironment(std::vector<std::string>& storage) {
   return pointers;
 }
 
+// The files to try for the interpreter: COMSPEC's, when it is set and not
+// empty, then cmd.exe's.
+std::vector<std::string> interpreterFiles(const std::string& ownFolder) {
+  std::vector<std::string> files;
+  const char* comspec = std::getenv("COMSPEC");
+  if (comspec != nullptr && *comspec != '\0') addCandidates(comspec, ownFolder, files);
+  addCandidates("cmd.exe", ownFolder, files);
+  return files;
+}
+
+// The signals the interpreter starts with at their default: each whose
+// action the pause or the start replaced, but for those the program was
+// started ignoring.
+sigset_t startDefaults(const std::vector<ActionReplaced>& replaced, const Start& start) {
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const ActionReplaced& r : replaced) {
+    if (r.before.sa_handler != SIG_IGN) sigaddset(&defaults, r.number);
+  }
+  for (const int number : start.setIgnored) sigaddset(&defaults, number);
+  return defaults;
+}
+
 // Starts the first of `files` that can be run, with the arguments "/c" and
-// `command` and the environment `env`; returns its process id, or -1 when
-// none could be started.
-pid_t spawnFirst(const std::vector<std::string>& files, const char* command,
-                 const posix_spawnattr_t& attr, char* const env[]) {
+// `command`, the environment `env`, the real ids, the signal mask `mask`
+// and `defaults` at their default handling; returns its process id, or -1
+// when none could be started.
+pid_t spawnFirst(const std::vector<std::string>& files, const char* command, char* const env[],
+                 const sigset_t& defaults, const sigset_t& mask) {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &mask);
+  posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_RESETIDS | POSIX_SPAWN_SETSIGDEF |
+                                                     POSIX_SPAWN_SETSIGMASK));
+  pid_t pid = -1;
   for (const std::string& file : files) {
     if (!canRun(file)) continue;
     char* const argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("/c"),
                           const_cast<char*>(command), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, file.c_str(), nullptr, &attr, argv, env) == 0) {
-      return pid;
-    }
+    if (posix_spawn(&pid, file.c_str(), nullptr, &attr, argv, env) == 0) break;
+    pid = -1;
   }
-  return -1;
+  posix_spawnattr_destroy(&attr);
+  return pid;
 }
 
 // The exit code of a finished child; a signal N counts as 128 + N.
@@ -114,93 +142,56 @@ int exitCode(int status) {
   return -1;
 }
 
+// Waits for the interpreter `pid` to end, through any interrupted wait,
+// with the signal mask `mask` and SIGCHLD held, and returns its exit code
+// (-1 for no interpreter).  It is collected only with `held` held again, so
+// that no handler sends to a process id that another process may have
+// taken since.
+int waitFor(pid_t pid, const sigset_t& mask, const sigset_t& held) {
+  sigset_t waiting = mask;
+  sigaddset(&waiting, SIGCHLD);
+  sigprocmask(SIG_SETMASK, &waiting, nullptr);
+  if (pid <= 0) return -1;
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
+  }
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+  passSignalsTo(0);
+  int status = 0;
+  pid_t done = -1;
+  do {
+    done = waitpid(pid, &status, 0);
+  } while (done == -1 && errno == EINTR);
+  if (done != pid) return -1;
+  if (WIFSIGNALED(status)) posix::putTerminalBack();  // the interpreter could not
+  return exitCode(status);
+}
+
 }  // namespace
 
 int system(const char* command, const Start& start, Then then) {
   std::cout.flush();
 
-  // COMSPEC first, when it is set and not empty; then cmd.exe.
-  std::vector<std::string> files;
-  const char* comspec = std::getenv("COMSPEC");
-  if (comspec != nullptr && *comspec != '\0') addCandidates(comspec, start.ownFolder, files);
-  addCandidates("cmd.exe", start.ownFolder, files);
+  const std::vector<std::string> files = interpreterFiles(start.ownFolder);
   std::vector<std::string> envStorage;
   const std::vector<char*> env = interpreterEnvironment(envStorage);
-  saveTerminal();
 
-  // While the interpreter runs, the keyboard's interrupt and quit are its
-  // business, and its end is collected here alone.
-  const struct sigaction ignore = posix::ignoring();
-  struct sigaction oldInt{};
-  struct sigaction oldQuit{};
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-
-  // Signals that would end or stop the program go to the interpreter first.
-  // They are held until its process id is known, and SIGCHLD throughout.
-  const sigset_t pauseSet = pauseSignals();
-  sigset_t held = pauseSet;
+  // The pause's signals caught, held until the interpreter's id is known,
+  // and SIGCHLD held throughout: its end is collected here alone.
+  posix::saveTerminal();
+  sigset_t held = caughtPauseSignals();
   sigaddset(&held, SIGCHLD);
-  sigset_t oldMask;
-  sigprocmask(SIG_BLOCK, &held, &oldMask);
-  const std::vector<ActionReplaced> replaced = catchPauseSignals(pauseSet);
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, &held, &mask);
+  const std::vector<ActionReplaced> replaced = catchPauseSignals();
 
-  // The interpreter starts with the caller's rights (the real user and
-  // group ids, also in a program installed setuid or setgid), with the
-  // program's signal mask, and with default handling for each signal
-  // ignored or caught here that was not ignored at start.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  if (oldInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
-  if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
-  if (!start.pipeIgnored) sigaddset(&defaults, SIGPIPE);
-  if (!start.sizeIgnored) sigaddset(&defaults, SIGXFSZ);
-  for (const ActionReplaced& r : replaced) {
-    if (r.before.sa_handler != SIG_IGN) sigaddset(&defaults, r.number);
-  }
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &oldMask);
-  posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_RESETIDS | POSIX_SPAWN_SETSIGDEF |
-                                                     POSIX_SPAWN_SETSIGMASK));
-  const pid_t pid = spawnFirst(files, command, attr, env.data());
-  posix_spawnattr_destroy(&attr);
+  const pid_t pid = spawnFirst(files, command, env.data(), startDefaults(replaced, start), mask);
   if (pid > 0) passSignalsTo(pid);
-  sigset_t waiting = oldMask;
-  sigaddset(&waiting, SIGCHLD);
-  sigprocmask(SIG_SETMASK, &waiting, nullptr);
+  const int result = waitFor(pid, mask, held);
 
-  // Wait for its end, through any interrupted wait.  It is collected only
-  // with the handlers held, so that they never send to a process id that
-  // another process may have taken since.
-  int result = -1;
-  if (pid > 0) {
-    siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 &&
-           errno == EINTR) {
-    }
-    sigprocmask(SIG_BLOCK, &held, nullptr);
-    passSignalsTo(0);
-    int status = 0;
-    pid_t done = -1;
-    do {
-      done = waitpid(pid, &status, 0);
-    } while (done == -1 && errno == EINTR);
-    if (done == pid) {
-      if (WIFSIGNALED(status)) putTerminalBack();  // the interpreter could not
-      result = exitCode(status);
-    }
-  }
-
-  // The handling the program had; before its exit, a handler that replaced
-  // a default action stays, and acts as that action from now on.
   releasePauseSignals(replaced, then);
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
-  // A signal that would have ended the program ends it now.
   endByKeptSignal();
-  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   return result;
 }
 

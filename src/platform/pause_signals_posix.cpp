@@ -1,21 +1,49 @@
-// The signals passed on to the interpreter during the pause on POSIX
-// systems: one that would end the program goes to the interpreter and ends
-// the program once the interpreter has ended, SIGTSTP and SIGCONT stop and
-// continue both; and the terminal's settings, kept for the pause.
+// The pause's signals on POSIX systems: the table, built from the list of
+// signals_posix.hpp, and a handler for each action.
 #include "platform/pause_signals_posix.hpp"
 
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <vector>
 
 #include "platform/signals_posix.hpp"
+#include "platform/terminal_posix.hpp"
 
 namespace platform {
 namespace {
+
+struct PauseSignal {
+  int number;
+  PauseAction action;
+};
+
+// The pause's signals whose default action ends no process.  A signal
+// handed on is one row: here, or in kEndingSignals when it ends a process.
+constexpr PauseSignal kJobSignals[] = {
+    {SIGTSTP, PauseAction::stop},
+    {SIGCONT, PauseAction::handOn},
+};
+
+// The pause's signals, each once with its action, built on the first call.
+// Those that would end the program go by where they come from: passed on
+// but for its own faults, and for the write signals, which it ignores from
+// the start; the keyboard's are the interpreter's.
+const std::vector<PauseSignal>& pauseSignalTable() {
+  static const std::vector<PauseSignal> table = [] {
+    std::vector<PauseSignal> signals;
+    posix::forEachEndingSignal([&signals](int number, posix::Cause cause) {
+      if (cause == posix::Cause::other) signals.push_back({number, PauseAction::end});
+      if (cause == posix::Cause::keyboard) signals.push_back({number, PauseAction::ignore});
+    });
+    signals.insert(signals.end(), std::begin(kJobSignals), std::end(kJobSignals));
+    return signals;
+  }();
+  return table;
+}
 
 // While the interpreter runs: its process id, or 0 when there is none that
 // a signal may be sent to, and the first signal that would have ended the
@@ -26,21 +54,6 @@ volatile std::sig_atomic_t keptSignal = 0;
 // Whether the handlers stay in place after the last pause, where they act
 // as the default actions do.
 volatile std::sig_atomic_t handlersLeft = 0;
-
-// The terminal's settings before the pause, when they could be read.
-bool terminalSaved = false;
-termios terminalBefore{};
-
-// The signals that would end the program and are passed on: not its own
-// faults, nor the keyboard's SIGINT and SIGQUIT, which the interpreter
-// takes, nor SIGPIPE and SIGXFSZ, which the program ignores.
-std::vector<int> endingSignalsPassedOn() {
-  std::vector<int> signals;
-  posix::forEachEndingSignal([&signals](int number, posix::Cause cause) {
-    if (cause == posix::Cause::other) signals.push_back(number);
-  });
-  return signals;
-}
 
 // Passes a signal that would end the program on to the interpreter, and
 // keeps it for the program's own end once the interpreter has ended; left
@@ -61,7 +74,7 @@ void onEndingSignal(int sig) {
 void onStop(int sig) {
   const int saved = errno;
   if (interpreterPid > 0) kill(interpreterPid, SIGTSTP);
-  putTerminalBack();  // the shell takes the terminal once the program stops
+  posix::putTerminalBack();  // the shell takes the terminal once the program stops
   struct sigaction mine{};
   sigaction(sig, nullptr, &mine);
   posix::takeDefaultAction(sig);  // returns once continued
@@ -73,46 +86,53 @@ void onStop(int sig) {
   errno = saved;
 }
 
-// Continues the interpreter with the program.
-void onContinue(int /*sig*/) {
+// Passes the signal on to the interpreter.
+void onHandOn(int sig) {
   const int saved = errno;
-  if (interpreterPid > 0) kill(interpreterPid, SIGCONT);
+  if (interpreterPid > 0) kill(interpreterPid, sig);
   errno = saved;
+}
+
+// The action that does `what` with its signal, with `mask` blocked.
+struct sigaction actionFor(PauseAction what, const sigset_t& mask) {
+  if (what == PauseAction::ignore) return posix::ignoring();
+  struct sigaction action{};
+  action.sa_handler = what == PauseAction::end    ? onEndingSignal
+                      : what == PauseAction::stop ? onStop
+                                                  : onHandOn;
+  action.sa_mask = mask;
+  return action;
 }
 
 }  // namespace
 
-sigset_t pauseSignals() {
+sigset_t caughtPauseSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int sig : endingSignalsPassedOn()) sigaddset(&set, sig);
-  sigaddset(&set, SIGTSTP);
-  sigaddset(&set, SIGCONT);
+  for (const PauseSignal& s : pauseSignalTable()) {
+    if (s.action != PauseAction::ignore) sigaddset(&set, s.number);
+  }
   return set;
 }
 
-std::vector<ActionReplaced> catchPauseSignals(const sigset_t& pauseSet) {
+std::vector<ActionReplaced> catchPauseSignals() {
   keptSignal = 0;
-  std::vector<int> signals = endingSignalsPassedOn();
-  signals.push_back(SIGTSTP);
-  signals.push_back(SIGCONT);
+  const sigset_t mask = caughtPauseSignals();
   std::vector<ActionReplaced> replaced;
-  replaced.reserve(signals.size());
-  for (const int sig : signals) {
-    struct sigaction action{};
-    action.sa_handler = sig == SIGTSTP ? onStop : sig == SIGCONT ? onContinue : onEndingSignal;
-    action.sa_mask = pauseSet;
+  replaced.reserve(pauseSignalTable().size());
+  for (const PauseSignal& s : pauseSignalTable()) {
+    const struct sigaction action = actionFor(s.action, mask);
     struct sigaction before{};
-    if (sigaction(sig, &action, &before) != 0) continue;
-    if (before.sa_handler == SIG_IGN && sig != SIGCONT) {
+    if (sigaction(s.number, &action, &before) != 0) continue;
+    if (before.sa_handler == SIG_IGN && s.number != SIGCONT) {
       // Ignored again, as it was, for the interpreter to inherit.  Held
       // meanwhile, it reached no handler, and set ignored, it is discarded.
       // Set from what the call returned: under qemu-user the system holds
       // the emulator's own handler behind an ignored signal.
-      sigaction(sig, &before, nullptr);
+      sigaction(s.number, &before, nullptr);
       continue;
     }
-    replaced.push_back({sig, before});
+    replaced.push_back({s.number, s.action, before});
   }
   return replaced;
 }
@@ -122,19 +142,14 @@ void passSignalsTo(pid_t interpreter) { interpreterPid = interpreter; }
 void releasePauseSignals(const std::vector<ActionReplaced>& replaced, Then then) {
   handlersLeft = then == Then::exit ? 1 : 0;
   for (const ActionReplaced& r : replaced) {
-    const bool putBack = then == Then::more || r.before.sa_handler != SIG_DFL;
-    if (putBack) sigaction(r.number, &r.before, nullptr);
+    const bool stays =
+        then == Then::exit && r.action != PauseAction::ignore && r.before.sa_handler == SIG_DFL;
+    if (!stays) sigaction(r.number, &r.before, nullptr);
   }
 }
 
 void endByKeptSignal() {
   if (keptSignal != 0) posix::takeDefaultAction(keptSignal);
-}
-
-void saveTerminal() { terminalSaved = tcgetattr(STDIN_FILENO, &terminalBefore) == 0; }
-
-void putTerminalBack() {
-  if (terminalSaved && posix::inFront()) tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
 }
 
 }  // namespace platform

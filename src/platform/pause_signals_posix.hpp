@@ -1,6 +1,7 @@
-// The signals passed on to the interpreter during the pause on POSIX
-// systems, and the terminal kept for it (pause_signals_posix.cpp), for the
-// interpreter's start and wait in interpreter_posix.cpp.
+// The pause's signals on POSIX systems, for system() in
+// interpreter_posix.cpp: one table of what the pause does with each signal
+// (pause_signals_posix.cpp), and the handlers that do it.  What the caller
+// sees is in platform.hpp.
 #ifndef PLATFORM_PAUSE_SIGNALS_POSIX_HPP
 #define PLATFORM_PAUSE_SIGNALS_POSIX_HPP
 
@@ -13,27 +14,33 @@
 
 namespace platform {
 
-// The signals that catchPauseSignals() may catch: each that would end the
-// program but for its faults, the keyboard's and the write signals, and
-// SIGTSTP and SIGCONT.
-sigset_t pauseSignals();
+// What the pause does with a signal while the interpreter runs.
+enum class PauseAction : unsigned char {
+  end,     // hands it on, and ends the program by it once the interpreter has
+  stop,    // stops the interpreter, then the program
+  handOn,  // hands it on and no more: SIGCONT continues the interpreter along
+  ignore,  // ignores it: the keyboard's interrupt and quit are the interpreter's
+};
 
-// A signal caught for the pause, and its action before.
+// The signals of the table that a handler catches: all but the ignored.
+sigset_t caughtPauseSignals();
+
+// A signal whose action the pause replaced, and its action before.
 struct ActionReplaced {
   int number;
+  PauseAction action;
   struct sigaction before;
 };
 
-// Catches the pause's signals, each with all of `pauseSet` blocked in its
-// handler, for each that the program was not started ignoring: a signal
-// that would end the program is passed on to the interpreter and kept for
-// the program's end, SIGTSTP stops the interpreter and then the program,
-// SIGCONT continues the interpreter.  Call it with `pauseSet` held; it
-// forgets any ending signal kept before.  Returns what it replaced.
-std::vector<ActionReplaced> catchPauseSignals(const sigset_t& pauseSet);
+// Sets the pause's action of each signal of the table, each handler with
+// the caught ones blocked; a signal that the program was started ignoring
+// stays ignored, but for SIGCONT, which continues the program all the same.
+// Call it with the caught signals held; it forgets any ending signal kept
+// before.  Returns the actions it replaced.
+std::vector<ActionReplaced> catchPauseSignals();
 
 // Names the interpreter that the handlers pass signals on to, or 0 for
-// none.  Set it with the pause's signals held.
+// none.  Set it with the caught signals held.
 void passSignalsTo(pid_t interpreter);
 
 // Puts back the actions that catchPauseSignals() replaced.  With `then` as
@@ -44,18 +51,6 @@ void releasePauseSignals(const std::vector<ActionReplaced>& replaced, Then then)
 // Ends the program by the first signal that would have ended it during the
 // pause, if one came; else returns.
 void endByKeptSignal();
-
-// Saves the terminal's settings on standard input before the pause, for an
-// interpreter that ends without putting them back (killed, crashed) or
-// stops after the program, when the shell may have taken the terminal
-// already.
-void saveTerminal();
-
-// Puts the saved settings back while the program's process group holds the
-// terminal (or the terminal is not the program's controlling one); once
-// another group (the shell) holds it, the settings are that one's.  Safe in
-// a signal handler.
-void putTerminalBack();
 
 }  // namespace platform
 

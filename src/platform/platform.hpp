@@ -4,6 +4,7 @@
 #define PLATFORM_PLATFORM_HPP
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,10 +14,10 @@ struct Start {
   // The folder of the running program with its trailing "/", or "" when it
   // is not known (and on Windows, where std::system finds the interpreter).
   std::string ownFolder;
-  // Whether the program was started with SIGPIPE, or SIGXFSZ, ignored: the
-  // interpreter starts with the handling the program was started with.
-  bool pipeIgnored = false;
-  bool sizeIgnored = false;
+  // The signals that start-up set ignored where the program was not started
+  // ignoring them (SIGPIPE, SIGXFSZ): the interpreter starts with their
+  // default handling.
+  std::vector<int> setIgnored;
 };
 
 // Sets up the program's process at start and returns what it found.  Call
@@ -54,49 +55,60 @@ void giveBackUnreadInput();
 enum class Then : unsigned char { more, exit };
 
 // Hands `command` to the command interpreter, waits until it ends and
-// returns its exit code, or -1 when no interpreter could be started.
-// Standard output is flushed first.
+// returns its exit code (128 + N for an interpreter ended by signal N), or
+// -1 when no interpreter could be started.  Standard output is flushed
+// first.  On Windows this is std::system; elsewhere:
 //
-// On Windows this is std::system.  Elsewhere the interpreter is started
-// directly, with the arguments "/c" and `command` and never through a shell:
-// first the program that COMSPEC names, then cmd.exe.  A name without a "/"
-// is looked for, in this order, in the program's own folder (as `start`
-// found it), in <own folder>/../libexec/apsolutna, in the libexec folder of
-// the prefix the program was built for and in the absolute folders of PATH,
-// never in the current folder; a name with a "/" is taken as the path it
-// is.  Each
-// candidate is checked before it is started: one that is missing, not a
-// regular file or not runnable with the program's real ids is passed over,
-// and so is one that posix_spawn fails to start.
-// The interpreter runs with the real user and group ids, the rights of the
-// program's caller: a program installed setuid or setgid still honours
-// COMSPEC and PATH, which its caller sets, but gives its own rights to no
-// interpreter.
-// While waiting, SIGINT and SIGQUIT are ignored and SIGCHLD is blocked.  A
-// signal that would end the program (SIGTERM, SIGHUP and the other
-// catchable ones whose default action ends a process, but for those of its
-// own faults) is sent on to the interpreter; once the interpreter has
-// ended, the program ends by that signal.  SIGTSTP stops the interpreter
-// and then the program, and SIGCONT continues both.  A signal the program
-// was started ignoring stays ignored.  The interpreter starts with the
-// signal handling and mask the program was started with, SIGPIPE and
-// SIGXFSZ included (as `start` found them), and with the program's
-// environment in which APSOLUTNA_PAUSE_PARENT is set to the program's
-// process id (replacing any such entry), so that an interpreter that starts
-// after the program is gone can tell; nothing else is handed to it (no further open file, no signal
-// for the program's end).
-// The terminal's settings on standard input are saved before the start.
-// When the interpreter was ended by a signal, and when SIGTSTP stops the
-// program, they are put back while the program's process group holds the
-// terminal; once another group (the shell) holds it, they are left alone.
-// An interpreter ended by signal N gives 128 + N.
-// Afterwards the signal handling is the program's again.  With `then` as
-// Then::exit the call is the caller's last act, and the system calls that
-// would put back what it needs no more are saved: the handlers set where a
-// signal's action was the default stay, and from the return on act as the
+// Lookup.  The interpreter is started directly, with the arguments "/c"
+// and `command`, never through a shell: first the program that COMSPEC
+// names, then cmd.exe.  A name with a "/" is the path it is; a bare name is
+// looked for in the program's own folder (as startUp found it), in
+// <own folder>/../libexec/apsolutna, in the libexec folder of the prefix
+// the program was built for, then in the absolute folders of PATH.  A
+// candidate that is missing, not a regular file, not runnable with the
+// real ids, or that posix_spawn fails to start is passed over.
+//   COMSPEC=/opt/p/pause        -> /opt/p/pause /c PAUSE, else cmd.exe
+//   COMSPEC unset, PATH=.:/bin  -> <own folder>/cmd.exe ... /bin/cmd.exe,
+//                                  never ./cmd.exe
+//
+// Rights.  The interpreter runs with the real user and group ids, the
+// caller's: a program installed setuid or setgid honours COMSPEC and PATH,
+// which its caller sets, but gives its own rights to no interpreter.  It
+// gets the program's environment with APSOLUTNA_PAUSE_PARENT set to the
+// program's process id (replacing any), so that an interpreter that starts
+// after the program is gone can tell, and nothing else: no further open
+// file, no signal for the program's end.
+//
+// Signals.  While the interpreter runs, SIGINT and SIGQUIT are ignored and
+// SIGCHLD is held.  A catchable signal whose default action ends a process
+// (but for the program's own faults and SIGPIPE and SIGXFSZ) goes on to
+// the interpreter, and the program ends by it once the interpreter has
+// ended; SIGTSTP stops the interpreter and then the program, SIGCONT
+// continues both.  A signal the program was started ignoring stays
+// ignored.  The interpreter starts with the signal handling and mask the
+// program was started with, SIGPIPE and SIGXFSZ as startUp found them.
+//   SIGTERM to the program -> the interpreter gets it; once it has ended,
+//                             the program ends by SIGTERM
+//   Ctrl+C at the pause    -> the interpreter's; the program waits on
+//   SIGTSTP, then SIGCONT  -> both stop, then both wait again
+//
+// Terminal.  The settings of the terminal on standard input are saved
+// before the start.  When the interpreter was ended by a signal, and when
+// SIGTSTP stops the program, they are put back while the program's process
+// group holds the terminal; once another group (the shell) holds it, they
+// are that one's and stay, and should the shell take it meanwhile, the
+// change fails instead of stopping the program.
+//   the interpreter killed at the pause -> the settings before the pause
+//   the program stopped by SIGTSTP      -> the same, then the shell's
+//
+// Then::exit.  Afterwards the signal handling is the program's again.  With
+// `then` as Then::exit the call is the caller's last act, and the calls
+// that would put back what it needs no more are saved: a handler set where
+// the action was the default stays, and from the return on acts as the
 // default does (a signal that would end the program ends it, SIGTSTP stops
 // it, SIGCONT continues it), but that a call under way when SIGCONT arrives
 // may fail with EINTR.
+//   Then::exit, then SIGHUP -> the program ends by SIGHUP
 int system(const char* command, const Start& start, Then then = Then::more);
 
 }  // namespace platform

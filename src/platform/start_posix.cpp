@@ -22,8 +22,9 @@ bool ignore(int number) {
 
 Start startUp(const char* programName) {
   Start start;
-  start.pipeIgnored = ignore(SIGPIPE);
-  start.sizeIgnored = ignore(SIGXFSZ);
+  posix::forEachEndingSignal([&start](int number, posix::Cause cause) {
+    if (cause == posix::Cause::output && !ignore(number)) start.setIgnored.push_back(number);
+  });
   posix::makeInputBlocking();
   start.ownFolder = findOwnFolder(programName);
   return start;
