@@ -24,8 +24,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (  # noqa: E402
     APSOLUTNA, BASE_ENV, CMD, NEGATIVE, NOT_NEGATIVE, ONE_START, PAUSE_PROMPT, PROMPT,
     TIMEOUT, InteractiveShell, PseudoTerminal, StandInShell, TempDirTest, Terminal,
-    await_true, child_setup, children_of, default_signals, dialogue, emulated, gone,
-    ids_of, kill_if_there, line_editor, log_of, no_core_dumps, on_screen, parent_of,
+    await_reading, await_true, child_setup, children_of, default_signals, dialogue, emulated,
+    gone, ids_of, kill_if_there, line_editor, log_of, no_core_dumps, on_screen, parent_of,
     pending_input, process_state, processes_with, raw, read_until, run, seconds_until,
     signal_sets, write_stub)
 
@@ -318,7 +318,7 @@ class Faults(TempDirTest):
                 p = subprocess.Popen([APSOLUTNA], stdin=reader, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, preexec_fn=child_setup(),
                                      env=dict(BASE_ENV, COMSPEC=stub))
-                time.sleep(0.3)
+                await_reading(self, p.pid, "the program")
                 os.write(writer, line)
                 out, err = p.communicate(timeout=TIMEOUT)
                 self.assertEqual(out, dialogue(NEGATIVE, b"7"))
@@ -697,7 +697,7 @@ class PauseAtTerminal(unittest.TestCase):
             with self.subTest(answer=line):
                 t = Terminal(self)
                 self.answer(t, line, message, number)
-                self.assertTrue(t.waiting(0.3))
+                self.assertTrue(t.waiting())
                 t.type(b"x")
                 self.assert_ended_cleanly(t)
 
@@ -880,12 +880,12 @@ class PauseInAJob(unittest.TestCase):
         # both the question and the pause wait.
         shell = StandInShell(self, blocking=False)
         shell.read_until(PROMPT)
-        time.sleep(0.3)
+        await_reading(self, shell.program, "the program")
         self.assertEqual(shell.rest(), b"")
         shell.type(b"-7\r")
         self.assertEqual(shell.read_until(PAUSE_PROMPT),
                          on_screen(b"-7", NEGATIVE, b"7")[len(PROMPT):])
-        time.sleep(0.3)
+        await_reading(self, shell.interpreter(), "the pause")
         self.assertEqual(shell.rest(), b"")
         shell.type(b"x")
         self.assertEqual(shell.status(), "exit 0")
@@ -906,7 +906,7 @@ class PauseInAJob(unittest.TestCase):
                                      start_new_session=True, preexec_fn=child_setup())
                 self.addCleanup(p.kill)
                 t.read_until(PAUSE_PROMPT)
-                time.sleep(0.3)
+                await_reading(self, p.pid, "the pause")
                 self.assertIsNone(p.poll(), "the pause did not wait")
                 os.write(keys, b"x")
                 self.assertEqual(p.wait(TIMEOUT), 0)

@@ -338,10 +338,10 @@ class Terminal(PseudoTerminal):
             os.killpg(self.proc.pid, signal.SIGKILL)
             self.proc.wait(TIMEOUT)
 
-    def waiting(self, seconds):
-        """Whether the program is still running, with no new output, after
-        a while."""
-        time.sleep(seconds)
+    def waiting(self):
+        """Whether the program is still running, with no new output, once
+        its interpreter waits for a key."""
+        await_reading(self.test, self.interpreter(), "the pause")
         return self.proc.poll() is None and self.rest() == b""
 
     def interpreter(self):
@@ -564,3 +564,92 @@ class InteractiveShell(PseudoTerminal):
         self.read_until(b"B42\r\n")
         lines = self.read_until(b"E42\r\n")[:-len(b"E42\r\n")].split(b"\r\n")
         return b"\n".join(x for x in lines if x and not x.startswith(b"["))
+
+
+# Waiting for a process to wait for its input.
+
+# The system calls by which a process waits for input, by the ELF machine
+# of the file it runs: reads (read, readv) and waits that watch a set of
+# descriptors (select and pselect6, then poll and ppoll, with their 64-bit
+# time forms on 32-bit systems).  A 32-bit x86 program on a 64-bit kernel
+# shows its own numbers.  Under qemu-user the process runs the emulator, a
+# program for this processor, and what shows is the emulator's own call on
+# the host, by which it carries out the guest's read or wait on the same
+# descriptor: the host's numbers hold.
+INPUT_CALLS = {
+    62: ({0, 19}, {23, 270}, {7, 271}),                  # x86-64
+    3: ({3, 145}, {142, 308, 413}, {168, 309, 414}),     # i386
+    40: ({3, 145}, {142, 335, 413}, {168, 336, 414}),    # 32-bit Arm
+    183: ({63, 65}, {72}, {73}),                         # 64-bit Arm
+    243: ({63, 65}, {72}, {73}),                         # RISC-V
+}
+
+
+def memory_of(pid, address, size):
+    """`size` bytes of process `pid`'s memory at `address`, or None where
+    they cannot be read."""
+    try:
+        with open("/proc/%d/mem" % pid, "rb", buffering=0) as f:
+            f.seek(address)
+            data = f.read(size)
+    except (OSError, OverflowError, ValueError):
+        return None
+    return data if len(data) == size else None
+
+
+def input_wait(pid):
+    """What process `pid` is doing with its standard input, as
+    /proc/<pid>/syscall shows: "reading" while it is blocked in a read of
+    descriptor 0 or in a select or poll that watches it for input, "gone"
+    once it has ended, else the line that file shows ("running", or a call
+    and its arguments).  None where the system does not show it."""
+    if gone(pid):
+        return "gone"
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            line = f.read().strip()
+        machine = elf_machine("/proc/%d/exe" % pid)
+    except FileNotFoundError:
+        return "gone" if gone(pid) else None
+    except OSError:  # not ours to read, or gone meanwhile
+        return "gone" if gone(pid) else None
+    fields = line.split()
+    if machine not in INPUT_CALLS or len(fields) < 3 or fields[0] == "running":
+        return line
+    number, args = int(fields[0]), [int(a, 16) for a in fields[1:7]]
+    reads, selects, polls = INPUT_CALLS[machine]
+    if number in reads and args[0] == 0:
+        return "reading"
+    if number in selects and args[0] >= 1 and args[1] != 0:
+        # Descriptor 0 is the lowest bit of the set of those to read.
+        first = memory_of(pid, args[1], 1)
+        if first is None and args[0] == 1:
+            return "reading"  # a set of one can only watch descriptor 0
+        if first is not None and first[0] & 1:
+            return "reading"
+    if number in polls and 0 < args[1] <= 64:
+        entries = memory_of(pid, args[0], 8 * args[1])
+        for fd, events, _ in struct.iter_unpack("=ihh", entries or b""):
+            if fd == 0 and events & select.POLLIN:
+                return "reading"
+    return line
+
+
+def await_reading(test, pid, who):
+    """Waits up to TIMEOUT until process `pid` (the program or its
+    interpreter, named `who`) waits for its standard input; fails when it
+    ends first or never waits, and skips where the system does not show a
+    process's system call."""
+    seen = []
+
+    def waits():
+        seen.append(input_wait(pid))
+        return seen[-1] in ("reading", "gone", None)
+    seconds_until(waits)
+    if seen[-1] is None:
+        test.skipTest("the system does not show what a process waits for "
+                      "(/proc/%d/syscall)" % pid)
+    if seen[-1] == "gone":
+        test.fail("%s ended before it waited for its input" % who)
+    if seen[-1] != "reading":
+        test.fail("%s never waited for its input; last seen: %s" % (who, seen[-1]))
