@@ -758,9 +758,7 @@ class PauseInAJob(unittest.TestCase):
         ("program", signal.SIGKILL, "killed by SIGKILL", b""),
         ("interpreter", signal.SIGTERM, "exit 0", b"\r\n"),
         ("interpreter", signal.SIGALRM, "exit 0", b""),
-        ("interpreter", signal.SIGPIPE, "exit 0", b""),  # its output's reader gone
         ("interpreter", signal.SIGKILL, "exit 0", b""),  # the program puts the settings back
-        ("program", signal.SIGTSTP, "stopped", b""),  # then continued
     ]
 
     def at_the_pause(self, shell):
@@ -776,41 +774,50 @@ class PauseInAJob(unittest.TestCase):
         self.assertEqual(shell.line(), b"echo one\n")
 
     def run_case(self, target, sig, ended, screen):
-        if sig == signal.SIGPIPE:
-            # The output a pipe whose reader leaves after the question:
-            # the interpreter's prompt is the first write nobody reads.
-            reader, writer = os.pipe()
-            shell = StandInShell(self, stdout=writer)
-            os.close(writer)
-            read_until(self, reader, PROMPT)
-            os.close(reader)
-            start = time.monotonic()
-            shell.type(b"2.5\r")
-            self.assertEqual(shell.status(), ended)
-            took = time.monotonic() - start  # the program waited for it
-            shell.read_until(b"2.5\r\n")
-        else:
-            shell = StandInShell(self)
-            interpreter = self.at_the_pause(shell)
-            start = time.monotonic()
-            os.kill(shell.program if target == "program" else interpreter, sig)
-            if sig == signal.SIGTSTP:
-                took = seconds_until(lambda: process_state(interpreter) == "T")
-            else:
-                took = seconds_until(lambda: gone(interpreter))
-            self.assertEqual(shell.status(), ended)
+        shell = StandInShell(self)
+        interpreter = self.at_the_pause(shell)
+        os.kill(shell.program if target == "program" else interpreter, sig)
+        took = seconds_until(lambda: gone(interpreter))
+        self.assertEqual(shell.status(), ended)
         self.assertIsNotNone(took, "the interpreter is still there")
         self.assertLess(took, 1.0)
         self.assert_shell_has_the_terminal(shell, screen)
-        if sig == signal.SIGTSTP:
-            os.write(shell.commands, b"fg\n")
-            took = seconds_until(lambda: process_state(interpreter) == "S" and raw(shell.slave))
-            self.assertIsNotNone(took, "the interpreter does not wait again")
-            self.assertLess(took, 1.0)
-            shell.read_until(b"echo one\r\n")  # echoed while stopped
-            shell.type(b"x")
-            self.assertEqual(shell.status(), "exit 0")
-            self.assert_shell_has_the_terminal(shell, b"\r\n")
+
+    def test_interpreter_output_reader_gone(self):
+        # The output a pipe whose reader leaves after the question: the
+        # interpreter's prompt is the first write nobody reads, and SIGPIPE
+        # ends it; the program waited for it and exits.
+        reader, writer = os.pipe()
+        shell = StandInShell(self, stdout=writer)
+        os.close(writer)
+        read_until(self, reader, PROMPT)
+        os.close(reader)
+        start = time.monotonic()
+        shell.type(b"2.5\r")
+        self.assertEqual(shell.status(), "exit 0")
+        self.assertLess(time.monotonic() - start, 1.0)
+        shell.read_until(b"2.5\r\n")
+        self.assert_shell_has_the_terminal(shell, b"")
+
+    def test_stopped_at_the_pause_then_in_front_again(self):
+        # SIGTSTP to the program stops the interpreter, then the program;
+        # "fg" continues both, and the pause takes the key input again.
+        shell = StandInShell(self)
+        interpreter = self.at_the_pause(shell)
+        os.kill(shell.program, signal.SIGTSTP)
+        took = seconds_until(lambda: process_state(interpreter) == "T")
+        self.assertEqual(shell.status(), "stopped")
+        self.assertIsNotNone(took, "the interpreter did not stop")
+        self.assertLess(took, 1.0)
+        self.assert_shell_has_the_terminal(shell, b"")
+        os.write(shell.commands, b"fg\n")
+        took = seconds_until(lambda: process_state(interpreter) == "S" and raw(shell.slave))
+        self.assertIsNotNone(took, "the interpreter does not wait again")
+        self.assertLess(took, 1.0)
+        shell.read_until(b"echo one\r\n")  # echoed while stopped
+        shell.type(b"x")
+        self.assertEqual(shell.status(), "exit 0")
+        self.assert_shell_has_the_terminal(shell, b"\r\n")
 
     def test_signals_at_the_pause(self):
         for target, sig, ended, screen in self.CASES:
