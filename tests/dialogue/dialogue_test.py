@@ -24,10 +24,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (  # noqa: E402
     APSOLUTNA, BASE_ENV, CMD, NEGATIVE, NOT_NEGATIVE, ONE_START, PAUSE_PROMPT, PROMPT,
     TIMEOUT, InteractiveShell, PseudoTerminal, StandInShell, TempDirTest, Terminal,
-    await_reading, await_true, child_setup, children_of, default_signals, dialogue, emulated,
-    gone, ids_of, kill_if_there, line_editor, log_of, no_core_dumps, on_screen, parent_of,
-    pending_input, process_state, processes_with, raw, read_until, run, seconds_until,
-    signal_sets, write_stub)
+    address_space, await_reading, await_true, child_setup, children_of, default_signals,
+    dialogue, emulated, gone, ids_of, kill_if_there, line_editor, log_of, no_core_dumps,
+    on_screen, parent_of, pending_input, process_state, processes_with, raw, read_until, run,
+    seconds_until, signal_sets, smallest_limit, write_stub)
 
 
 class DialogueBytes(TempDirTest):
@@ -341,28 +341,68 @@ class Faults(TempDirTest):
 
 class HugeInput(TempDirTest):
     """A field longer than 2^31 characters on a pipe: read to its end in
-    bounded memory, with the dialogue's bytes and status unchanged."""
+    bounded memory, with the dialogue's bytes and status unchanged.
+
+    Natively the run has an address space of the smallest limit in which
+    the whole dialogue runs with a short number, measured here, plus
+    MARGIN_KIB: a reader that kept the field, or any sizeable part of it,
+    runs out of memory.  Under an emulator, whose own needs the limit
+    would count, or where the program needs more than 256 MiB (a
+    sanitizer's runtime reserves its shadow memory), it runs unlimited."""
+
+    MARGIN_KIB = 16 * 1024  # a hundredth of the field
+
+    def setUp(self):
+        super().setUp()
+        self.stub = write_stub(self.path("stub"))
+
+    def whole(self, kib):
+        """Whether a short dialogue runs whole within `kib` KiB."""
+        open(self.stub + ".log", "wb").close()  # no start yet
+        p = run([APSOLUTNA], b"2.5\n", env={"COMSPEC": self.stub},
+                preexec_fn=lambda: (no_core_dumps(), address_space(kib)()))
+        return (p.returncode, p.stdout, log_of(self.stub)) == (
+            0, dialogue(NOT_NEGATIVE, b"2.5"), ONE_START)
+
+    def limit(self):
+        """The address-space limit in KiB for the run, or None for none."""
+        if emulated(APSOLUTNA):
+            print("\nunlimited: the program runs under an emulator", flush=True)
+            return None
+        if not self.whole(256 * 1024):
+            print("\nunlimited: the program needs more than 256 MiB here", flush=True)
+            return None
+        floor = smallest_limit(self.whole, 0, 256 * 1024)
+        print("\nthe whole dialogue runs from %d KiB; the field gets %d KiB"
+              % (floor, floor + self.MARGIN_KIB), flush=True)
+        return floor + self.MARGIN_KIB
 
     def test_exponent_of_more_than_2_31_digits(self):
-        stub = write_stub(self.path("stub"))
+        limit = self.limit()
+        open(self.stub + ".log", "wb").close()
+        setup = no_core_dumps if limit is None else (
+            lambda: (no_core_dumps(), address_space(limit)()))
         chunk = b"1" * (1 << 20)
         with open(self.path("out"), "w+b") as out, open(self.path("err"), "w+b") as err:
             with subprocess.Popen([APSOLUTNA], stdin=subprocess.PIPE, stdout=out, stderr=err,
-                                  preexec_fn=child_setup(no_core_dumps),
-                                  env=dict(BASE_ENV, COMSPEC=stub)) as p:
-                p.stdin.write(b"1e")
-                for _ in range(1 << 11):  # 2^31 digits, 1 MiB at a time
-                    p.stdin.write(chunk)
-                p.stdin.write(b"1" * 100 + b"\n")
-                p.stdin.close()
+                                  preexec_fn=child_setup(setup),
+                                  env=dict(BASE_ENV, COMSPEC=self.stub)) as p:
+                try:
+                    p.stdin.write(b"1e")
+                    for _ in range(1 << 11):  # 2^31 digits, 1 MiB at a time
+                        p.stdin.write(chunk)
+                    p.stdin.write(b"1" * 100 + b"\n")
+                    p.stdin.close()
+                except BrokenPipeError:  # ended early: what it wrote tells why
+                    pass
                 status = p.wait(timeout=120)
             out.seek(0)
             err.seek(0)
             # 1e111... is out of range: the read fails and 0 is shown.
-            self.assertEqual(out.read(), dialogue(NOT_NEGATIVE, b"0"))
             self.assertEqual(err.read(), b"")
+            self.assertEqual(out.read(), dialogue(NOT_NEGATIVE, b"0"))
         self.assertEqual(status, 0)
-        self.assertEqual(log_of(stub), ONE_START)
+        self.assertEqual(log_of(self.stub), ONE_START)
 
 
 class InputGivenBack(TempDirTest):

@@ -653,3 +653,29 @@ def await_reading(test, pid, who):
         test.fail("%s ended before it waited for its input" % who)
     if seen[-1] != "reading":
         test.fail("%s never waited for its input; last seen: %s" % (who, seen[-1]))
+
+
+# The address space a run needs.
+
+def address_space(kib):
+    """A preexec_fn step: the address space limited to `kib` KiB, for the
+    process and all it starts."""
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+    return limit
+
+
+def smallest_limit(works, low, high, step=16):
+    """The smallest address-space limit in KiB, a multiple of `step` above
+    `low` and at most `high`, at which `works(kib)` holds, by bisection;
+    `works(high)` must hold.  Where the runs that work do not all lie above
+    those that fail, it is one limit that works with one `step` below it
+    that does not."""
+    low, high = low // step, high // step
+    while high - low > 1:
+        middle = (low + high) // 2
+        if works(middle * step):
+            high = middle
+        else:
+            low = middle
+    return high * step
