@@ -473,6 +473,7 @@ class InputGivenBack(TempDirTest):
 
 WITHOUT_PROC = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                             "..", "support", "without_proc")
+OVERLAID = os.path.join(os.path.dirname(WITHOUT_PROC), "overlaid")
 SKIPPED = 77  # what without_proc and this group exit with where refused
 
 
@@ -517,6 +518,58 @@ class PauseWithoutProc(TempDirTest):
             with self.subTest(started_as=label):
                 self.pauses(program, cwd, argv0)
         self.assertEqual(log_of(decoy), b"")
+
+
+    def pauses_from_an_open_file(self, name, cwd=None, around=(), program=APSOLUTNA):
+        """Runs `program` without /proc, started from its open file (fexecve)
+        by the name `name`, and sees it pause: the path the system passes
+        then names the open file under /proc, which is hidden.  `around`
+        is what the run is started through inside the namespace."""
+        start = ("import os, sys\n"
+                 "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+                 "os.set_inheritable(fd, True)\n"
+                 "os.execve(fd, sys.argv[2:], os.environ)\n")
+        p = run(list(around) + [WITHOUT_PROC, sys.executable, "-c", start, program, name],
+                b"2.5\n", cwd=cwd)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stdout, dialogue(NOT_NEGATIVE, b"2.5") + PAUSE_PROMPT + b"\n")
+
+    def test_started_from_an_open_file(self):
+        # Neither /proc nor the path the system passes tell: the name it was
+        # started by leads to the cmd.exe beside it.
+        folder, name = os.path.split(APSOLUTNA)
+        for label, argv0, cwd in (("absolute", APSOLUTNA, None),
+                                  ("relative", os.path.join(".", name), folder)):
+            with self.subTest(name=label):
+                self.pauses_from_an_open_file(argv0, cwd)
+
+    def test_installed_from_an_open_file_by_a_bare_name(self):
+        # Nothing tells the program its folder: it finds the cmd.exe
+        # installed in the libexec folder of the prefix it was built for,
+        # here laid over the system's folders in a namespace of the run's
+        # own.
+        bindir = os.environ.get("APSOLUTNA_INSTALLED_BINDIR")
+        libexec = os.environ.get("APSOLUTNA_INSTALLED_LIBEXEC")
+        if not (bindir and libexec):
+            self.skipTest("APSOLUTNA_INSTALLED_BINDIR and APSOLUTNA_INSTALLED_LIBEXEC, "
+                          "which the build sets, are not set")
+
+        def there(folder):  # the nearest folder that exists
+            while not os.path.isdir(folder):
+                folder = os.path.dirname(folder)
+            return folder
+        base = os.path.commonpath([there(bindir), there(libexec)])
+        tree = self.path("tree")
+        for source, target in ((APSOLUTNA, os.path.join(bindir, "apsolutna")),
+                               (CMD, os.path.join(libexec, "cmd.exe"))):
+            copy = os.path.join(tree, os.path.relpath(target, base))
+            os.makedirs(os.path.dirname(copy), exist_ok=True)
+            shutil.copy2(source, copy)
+        p = run([OVERLAID, base, tree, "true"])
+        if p.returncode == SKIPPED:
+            self.skipTest(p.stderr.decode().strip())
+        self.pauses_from_an_open_file("apsolutna", "/", (OVERLAID, base, tree),
+                                      os.path.join(bindir, "apsolutna"))
 
 
 class InterpreterSignals(TempDirTest):
@@ -782,6 +835,32 @@ class PauseAtTerminal(unittest.TestCase):
                 os.kill(t.interpreter(), sig)
                 self.assertEqual(t.proc.wait(TIMEOUT), 0)
                 self.assertEqual(termios.tcgetattr(t.slave), t.settings)
+
+
+    def test_interpreter_alone_ended_by_a_signal(self):
+        # cmd.exe on a terminal of its own, with no program around it to
+        # put the settings back: it puts them back itself.
+        for sig, screen in ((signal.SIGTERM, b"\r\n"), (signal.SIGHUP, b"\r\n"),
+                            (signal.SIGINT, b""), (signal.SIGALRM, b"")):
+            with self.subTest(signal=sig.name):
+                t = PseudoTerminal(self)
+
+                def own_terminal():
+                    default_signals()
+                    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+                    no_core_dumps()
+                p = subprocess.Popen([CMD, "/c", "PAUSE"], stdin=t.slave, stdout=t.slave,
+                                     stderr=t.slave, env=BASE_ENV, start_new_session=True,
+                                     preexec_fn=own_terminal)
+                self.addCleanup(kill_if_there, p.pid)
+                t.read_until(PAUSE_PROMPT)
+                await_reading(self, p.pid, "the pause")
+                self.assertTrue(raw(t.slave))
+                os.kill(p.pid, sig)
+                self.assertEqual(p.wait(TIMEOUT), -sig)
+                self.assertEqual(t.rest(), screen)
+                self.assertEqual(termios.tcgetattr(t.slave), t.settings,
+                                 "the terminal is not as before the pause")
 
 
 class PauseInAJob(unittest.TestCase):
