@@ -212,7 +212,10 @@ class InterpreterRights(unittest.TestCase):
                 return
             folder = os.path.dirname(folder)
 
-    def test_setuid_copy_gives_the_interpreter_the_callers_ids(self):
+    def setuid_copy(self):
+        """A copy of the program installed setuid and setgid root in a new
+        folder, and the unprivileged user to start it; skips where there
+        can be none."""
         if os.geteuid() != 0:
             self.skipTest("not root: a setuid-root copy cannot be made")
         try:
@@ -224,25 +227,63 @@ class InterpreterRights(unittest.TestCase):
         shutil.copy(APSOLUTNA, copy)
         os.chown(copy, 0, 0)
         os.chmod(copy, 0o6755)
-        # The stub writes the ids of the program waiting for it, then its
-        # own; it is a shell that keeps the effective ids it is given (-p).
-        stub = os.path.join(folder, "stub")
-        with open(stub, "w") as f:
-            f.write("#!/bin/sh -p\ncat /proc/$PPID/status\necho ---\ncat /proc/$$/status\n")
-        os.chmod(stub, 0o755)
-        p = run([copy], b"2.5\n", env={"COMSPEC": stub}, cwd="/",
+        return folder, copy, user
+
+    def run_as(self, user, copy, comspec):
+        """Runs `copy` as `user` with COMSPEC `comspec`; what it wrote after
+        the dialogue."""
+        p = run([copy], b"2.5\n", env={"COMSPEC": comspec}, cwd="/",
                 user=user.pw_uid, group=user.pw_gid, extra_groups=[])
         self.assertEqual(p.returncode, 0, p.stderr)
         text = p.stdout.decode()
-        self.assertTrue(text.startswith(dialogue(NOT_NEGATIVE, b"2.5").decode()), text)
-        program, _, interpreter = text.partition("\n---\n")
-        program, interpreter = ids_of(program), ids_of(interpreter)
+        answer = dialogue(NOT_NEGATIVE, b"2.5").decode()
+        self.assertTrue(text.startswith(answer), text)
+        return text[len(answer):]
+
+    def skip_unless_setuid(self, copy, program):
+        """Skips when the ids of the copy's process (from its status text)
+        show that the setuid and setgid bits took no effect."""
         if program["Uid"][1] != 0 or program["Gid"][1] != 0:
             # As under qemu-user through binfmt_misc without its C flag, or
             # with no_new_privs set.
             self.skipTest("the setuid and setgid bits of %s took no effect: it ran with "
                           "uids %s and gids %s" % (copy, program["Uid"], program["Gid"]))
+
+    @staticmethod
+    def ids_stub(path):
+        """A stub that writes the ids of the program waiting for it, then
+        its own; it is a shell that keeps the effective ids it is given
+        (-p)."""
+        with open(path, "w") as f:
+            f.write("#!/bin/sh -p\ncat /proc/$PPID/status\necho ---\ncat /proc/$$/status\n")
+        os.chmod(path, 0o755)
+        return path
+
+    def test_setuid_copy_gives_the_interpreter_the_callers_ids(self):
+        folder, copy, user = self.setuid_copy()
+        stub = self.ids_stub(os.path.join(folder, "stub"))
+        program, _, interpreter = self.run_as(user, copy, stub).partition("\n---\n")
+        program, interpreter = ids_of(program), ids_of(interpreter)
+        self.skip_unless_setuid(copy, program)
         self.assertEqual(interpreter, {"Uid": [user.pw_uid] * 4, "Gid": [user.pw_gid] * 4})
+
+    def test_interpreter_only_root_may_run_is_passed_over(self):
+        # COMSPEC names a file that the copy's effective ids (root) may run
+        # but its caller may not: the interpreter, which has the caller's
+        # rights, could not start it, so the cmd.exe beside the copy pauses.
+        folder, copy, user = self.setuid_copy()
+        for name, mode in (("root only", 0o700), ("root's group only", 0o070)):
+            with self.subTest(comspec=name):
+                closed = os.path.join(folder, "closed")
+                with open(closed, "w") as f:
+                    f.write("#!/bin/sh\necho closed\n")
+                os.chown(closed, 0, 0)
+                os.chmod(closed, mode)
+                self.ids_stub(os.path.join(folder, "cmd.exe"))
+                shown = self.run_as(user, copy, closed)
+                self.assertNotIn("closed", shown)
+                self.assertIn("\n---\n", shown, "cmd.exe beside the copy was not started")
+                self.skip_unless_setuid(copy, ids_of(shown.partition("\n---\n")[0]))
 
 
 class Faults(TempDirTest):
