@@ -23,7 +23,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (  # noqa: E402
     APSOLUTNA, BASE_ENV, CMD, NEGATIVE, NOT_NEGATIVE, ONE_START, PAUSE_PROMPT, PROMPT,
-    TIMEOUT, InteractiveShell, PseudoTerminal, StandInShell, TempDirTest, Terminal,
+    TIMEOUT, InteractiveShell, PseudoTerminal, SignalHold, StandInShell, TempDirTest, Terminal,
     address_space, await_reading, await_true, child_setup, children_of, default_signals,
     dialogue, emulated, gone, ids_of, kill_if_there, line_editor, log_of, no_core_dumps,
     on_screen, parent_of, pending_input, process_state, processes_with, raw, read_until, run,
@@ -1013,6 +1013,32 @@ class PauseInAJob(unittest.TestCase):
                                      "the interpreter is still there")
                 shell.read_until(b"echo one\r\n")  # echoed while stopped
                 self.assert_shell_has_the_terminal(shell, b"")
+
+    def test_whole_job_stop_with_the_interpreter_last(self):
+        # A stop of the whole job reaches the interpreter twice, from the
+        # shell and from the program.  Here the interpreter takes its stop
+        # only once the program has stopped and the shell has the terminal,
+        # as on a loaded machine: the program's own restore is the one in
+        # time (the shell keeps what it finds, as some shells do), and the
+        # interpreter stops once, merging the two.
+        shell = StandInShell(self, keeps=True)
+        interpreter = self.at_the_pause(shell)
+        hold = SignalHold(self, interpreter)
+        os.killpg(shell.program, signal.SIGTSTP)
+        self.assertEqual(hold.held_at(), signal.SIGTSTP)
+        self.assertEqual(shell.status(), "stopped")
+        self.assertEqual(termios.tcgetattr(shell.slave), shell.settings,
+                         "the terminal is not the shell's when the program stops")
+        hold.release(signal.SIGTSTP)
+        await_true(self, "the interpreter to stop", lambda: process_state(interpreter) == "T")
+        self.assertEqual(shell.line(), b"echo one\n")
+        os.write(shell.commands, b"fg\n")
+        await_true(self, "the pause to wait again after one continue",
+                   lambda: process_state(interpreter) == "S" and raw(shell.slave))
+        shell.read_until(b"echo one\r\n")  # echoed while stopped
+        shell.type(b"x")
+        self.assertEqual(shell.status(), "exit 0")
+        self.assert_shell_has_the_terminal(shell, b"\r\n")
 
     def test_program_killed_leaves_the_shells_settings(self):
         # Once the shell has the terminal back and reads with its own

@@ -6,6 +6,7 @@ The programs come from the environment: APSOLUTNA (the dialogue program, next
 to which the build puts cmd.exe) and APSOLUTNA_CMD (cmd.exe).
 """
 
+import ctypes
 import errno
 import fcntl
 import os
@@ -380,14 +381,15 @@ def shell_line(terminal):
     return bytes(line)
 
 
-def stand_in_shell(terminal, stdout, commands, reports, env, editor):
+def stand_in_shell(terminal, stdout, commands, reports, env, editor, keeps=False):
     """The stand-in shell, in a forked process: leads the session of
     `terminal` as an interactive shell does, runs apsolutna (its output to
     `stdout`, or the terminal when None, its environment `env`) as a job in
     front, waits for it and takes the terminal back.  As shells do, it puts
     its own settings back when the job was killed by a signal or stopped,
-    and keeps those it finds when the job exited; with `editor` it reads
-    each line with line_editor's settings instead.  Reports on `reports`, a
+    and keeps those it finds when the job exited (with `keeps`, as some
+    shells do, also when it stopped); with `editor` it reads each line with
+    line_editor's settings instead.  Reports on `reports`, a
     line each: "pid N" once the job runs, "status S" (as from waitpid) when
     it ends or stops, then "line HEX" with the line the shell reads next.  A
     stopped job is continued, in front again, on the command "fg", or in the
@@ -423,7 +425,7 @@ def stand_in_shell(terminal, stdout, commands, reports, env, editor):
         _, status = os.waitpid(pid, os.WUNTRACED)
         if os.tcgetpgrp(terminal) != os.getpgrp():
             os.tcsetpgrp(terminal, os.getpgrp())
-        if os.WIFSIGNALED(status) or os.WIFSTOPPED(status):
+        if os.WIFSIGNALED(status) or (os.WIFSTOPPED(status) and not keeps):
             termios.tcsetattr(terminal, termios.TCSADRAIN, own)
         if editor:
             termios.tcsetattr(terminal, termios.TCSADRAIN, line_editor(own))
@@ -458,7 +460,7 @@ class StandInShell(PseudoTerminal):
     session leader itself, the program's end would hang up its whole
     process group, interpreter and all.)"""
 
-    def __init__(self, test, stdout=None, blocking=True, env=None, editor=False):
+    def __init__(self, test, stdout=None, blocking=True, env=None, editor=False, keeps=False):
         super().__init__(test)
         os.set_blocking(self.slave, blocking)  # the job's input shares it
         commands, self.commands = os.pipe()
@@ -477,7 +479,7 @@ class StandInShell(PseudoTerminal):
                         except OSError:
                             pass
                 stand_in_shell(self.slave, stdout, commands, reports,
-                               dict(BASE_ENV, **(env or {})), editor)
+                               dict(BASE_ENV, **(env or {})), editor, keeps)
                 code = 0
             except BaseException:
                 import traceback
@@ -679,3 +681,53 @@ def smallest_limit(works, low, high, step=16):
         else:
             low = middle
     return high * step
+
+
+# Holding a process at a signal.
+
+PTRACE_SEIZE = 0x4206
+PTRACE_DETACH = 17
+WAIT_ALL = 0x40000000  # __WALL: wait for a traced process that is no child
+
+
+class SignalHold:
+    """Holds process `pid` when a signal reaches it, before its handler
+    runs, until released: as a process that the system has not yet let
+    run, however long.  Signals sent to it meanwhile wait as pending.  The
+    process is traced (PTRACE_SEIZE) and let go at release; skips where
+    the system lets no process be traced."""
+
+    def __init__(self, test, pid):
+        self.test, self.pid = test, pid
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p,
+                                     ctypes.c_void_p]
+        if self.libc.ptrace(PTRACE_SEIZE, pid, None, None) != 0:
+            test.skipTest("a process cannot be traced here: "
+                          + os.strerror(ctypes.get_errno()))
+        self.traced = True
+        test.addCleanup(self.release, 0)
+
+    def held_at(self):
+        """Waits until the process is held at a signal and returns it;
+        fails after TIMEOUT or when the process ends."""
+        seen = []
+
+        def held():
+            pid, status = os.waitpid(self.pid, os.WNOHANG | WAIT_ALL)
+            if pid == self.pid:
+                seen.append(status)
+            return bool(seen)
+        if seconds_until(held) is None:
+            self.test.fail("no signal reached process %d" % self.pid)
+        if not os.WIFSTOPPED(seen[0]):
+            self.traced = False
+            self.test.fail("process %d ended (%s) while held"
+                           % (self.pid, how_it_ended(seen[0])))
+        return os.WSTOPSIG(seen[0])
+
+    def release(self, number):
+        """Lets the process go on, taking signal `number` (0: none)."""
+        if self.traced:
+            self.traced = False
+            self.libc.ptrace(PTRACE_DETACH, self.pid, None, ctypes.c_void_p(number))
