@@ -604,19 +604,20 @@ def input_wait(pid):
     /proc/<pid>/syscall shows: "reading" while it is blocked in a read of
     descriptor 0 or in a select or poll that watches it for input, "gone"
     once it has ended, else the line that file shows ("running", or a call
-    and its arguments).  None where the system does not show it."""
+    and its arguments).  None where the system does not show it, or runs
+    the process on a processor whose calls INPUT_CALLS does not list."""
     if gone(pid):
         return "gone"
     try:
         with open("/proc/%d/syscall" % pid) as f:
             line = f.read().strip()
         machine = elf_machine("/proc/%d/exe" % pid)
-    except FileNotFoundError:
+    except OSError:  # not shown here, not ours to read, or gone meanwhile
         return "gone" if gone(pid) else None
-    except OSError:  # not ours to read, or gone meanwhile
-        return "gone" if gone(pid) else None
+    if machine not in INPUT_CALLS:
+        return None
     fields = line.split()
-    if machine not in INPUT_CALLS or len(fields) < 3 or fields[0] == "running":
+    if len(fields) < 3 or fields[0] == "running":
         return line
     number, args = int(fields[0]), [int(a, 16) for a in fields[1:7]]
     reads, selects, polls = INPUT_CALLS[machine]
@@ -649,8 +650,9 @@ def await_reading(test, pid, who):
         return seen[-1] in ("reading", "gone", None)
     seconds_until(waits)
     if seen[-1] is None:
-        test.skipTest("the system does not show what a process waits for "
-                      "(/proc/%d/syscall)" % pid)
+        test.skipTest("what process %d waits for cannot be told: the system does not "
+                      "show it (/proc/%d/syscall), or runs it on a processor whose "
+                      "system calls the harness does not list" % (pid, pid))
     if seen[-1] == "gone":
         test.fail("%s ended before it waited for its input" % who)
     if seen[-1] != "reading":
