@@ -1015,30 +1015,38 @@ class PauseInAJob(unittest.TestCase):
                 self.assert_shell_has_the_terminal(shell, b"")
 
     def test_whole_job_stop_with_the_interpreter_last(self):
-        # A stop of the whole job reaches the interpreter twice, from the
-        # shell and from the program.  Here the interpreter takes its stop
-        # only once the program has stopped and the shell has the terminal,
-        # as on a loaded machine: the program's own restore is the one in
-        # time (the shell keeps what it finds, as some shells do), and the
-        # interpreter stops once, merging the two.
+        # A stop of the whole job (kill -TSTP -PGID) reaches each process
+        # of the job, and the interpreter a second time from the program.
+        # Here it reaches the interpreter first, which takes it only once
+        # the program has stopped and the shell has the terminal, as on a
+        # loaded machine: the program's own restore is the one in time (the
+        # shell keeps what it finds, as some shells do), and the
+        # interpreter, with the program's stop waiting for it, stops once.
         shell = StandInShell(self, keeps=True)
         interpreter = self.at_the_pause(shell)
         hold = SignalHold(self, interpreter)
-        os.killpg(shell.program, signal.SIGTSTP)
+        os.kill(interpreter, signal.SIGTSTP)
         self.assertEqual(hold.held_at(), signal.SIGTSTP)
+        os.kill(shell.program, signal.SIGTSTP)
         self.assertEqual(shell.status(), "stopped")
         self.assertEqual(termios.tcgetattr(shell.slave), shell.settings,
                          "the terminal is not the shell's when the program stops")
         hold.release(signal.SIGTSTP)
         await_true(self, "the interpreter to stop", lambda: process_state(interpreter) == "T")
         self.assertEqual(shell.line(), b"echo one\n")
-        os.write(shell.commands, b"fg\n")
-        await_true(self, "the pause to wait again after one continue",
-                   lambda: process_state(interpreter) == "S" and raw(shell.slave))
-        shell.read_until(b"echo one\r\n")  # echoed while stopped
-        shell.type(b"x")
-        self.assertEqual(shell.status(), "exit 0")
-        self.assert_shell_has_the_terminal(shell, b"\r\n")
+        shell.read_until(b"echo one\r\n")
+        # Continued by the program, whose SIGCONT is then the only one, the
+        # interpreter waits again in the background, and does not stop a
+        # second time.
+        os.write(shell.commands, b"wt\n")
+        os.kill(shell.program, signal.SIGCONT)
+        await_true(self, "the interpreter to wait again after one continue",
+                   lambda: process_state(interpreter) == "S")
+        os.kill(shell.program, signal.SIGTERM)
+        self.assertEqual(shell.status(), "killed by SIGTERM")
+        self.assertIsNotNone(seconds_until(lambda: gone(interpreter)),
+                             "the interpreter is still there")
+        self.assert_shell_has_the_terminal(shell, b"")
 
     def test_program_killed_leaves_the_shells_settings(self):
         # Once the shell has the terminal back and reads with its own
