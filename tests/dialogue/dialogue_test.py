@@ -23,11 +23,11 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (  # noqa: E402
     APSOLUTNA, BASE_ENV, CMD, NEGATIVE, NOT_NEGATIVE, ONE_START, PAUSE_PROMPT, PROMPT,
-    TIMEOUT, InteractiveShell, PseudoTerminal, StandInShell, TempDirTest, Terminal,
-    await_true, child_setup, children_of, default_signals, dialogue, emulated, gone,
-    ids_of, kill_if_there, line_editor, log_of, no_core_dumps, on_screen, parent_of,
-    pending_input, process_state, processes_with, raw, read_until, run, seconds_until,
-    signal_sets, write_stub)
+    TIMEOUT, InteractiveShell, PseudoTerminal, SignalHold, StandInShell, TempDirTest, Terminal,
+    address_space, await_reading, await_true, child_setup, children_of, default_signals,
+    dialogue, emulated, gone, ids_of, kill_if_there, line_editor, log_of, no_core_dumps,
+    on_screen, parent_of, pending_input, process_state, processes_with, raw, read_until, run,
+    seconds_until, signal_sets, smallest_limit, write_stub)
 from harness import EXEC_LIMITED, exec_limited, statically_linked  # noqa: E402
 
 
@@ -213,7 +213,10 @@ class InterpreterRights(unittest.TestCase):
                 return
             folder = os.path.dirname(folder)
 
-    def test_setuid_copy_gives_the_interpreter_the_callers_ids(self):
+    def setuid_copy(self):
+        """A copy of the program installed setuid and setgid root in a new
+        folder, and the unprivileged user to start it; skips where there
+        can be none."""
         if os.geteuid() != 0:
             self.skipTest("not root: a setuid-root copy cannot be made")
         try:
@@ -225,25 +228,63 @@ class InterpreterRights(unittest.TestCase):
         shutil.copy(APSOLUTNA, copy)
         os.chown(copy, 0, 0)
         os.chmod(copy, 0o6755)
-        # The stub writes the ids of the program waiting for it, then its
-        # own; it is a shell that keeps the effective ids it is given (-p).
-        stub = os.path.join(folder, "stub")
-        with open(stub, "w") as f:
-            f.write("#!/bin/sh -p\ncat /proc/$PPID/status\necho ---\ncat /proc/$$/status\n")
-        os.chmod(stub, 0o755)
-        p = run([copy], b"2.5\n", env={"COMSPEC": stub}, cwd="/",
+        return folder, copy, user
+
+    def run_as(self, user, copy, comspec):
+        """Runs `copy` as `user` with COMSPEC `comspec`; what it wrote after
+        the dialogue."""
+        p = run([copy], b"2.5\n", env={"COMSPEC": comspec}, cwd="/",
                 user=user.pw_uid, group=user.pw_gid, extra_groups=[])
         self.assertEqual(p.returncode, 0, p.stderr)
         text = p.stdout.decode()
-        self.assertTrue(text.startswith(dialogue(NOT_NEGATIVE, b"2.5").decode()), text)
-        program, _, interpreter = text.partition("\n---\n")
-        program, interpreter = ids_of(program), ids_of(interpreter)
+        answer = dialogue(NOT_NEGATIVE, b"2.5").decode()
+        self.assertTrue(text.startswith(answer), text)
+        return text[len(answer):]
+
+    def skip_unless_setuid(self, copy, program):
+        """Skips when the ids of the copy's process (from its status text)
+        show that the setuid and setgid bits took no effect."""
         if program["Uid"][1] != 0 or program["Gid"][1] != 0:
             # As under qemu-user through binfmt_misc without its C flag, or
             # with no_new_privs set.
             self.skipTest("the setuid and setgid bits of %s took no effect: it ran with "
                           "uids %s and gids %s" % (copy, program["Uid"], program["Gid"]))
+
+    @staticmethod
+    def ids_stub(path):
+        """A stub that writes the ids of the program waiting for it, then
+        its own; it is a shell that keeps the effective ids it is given
+        (-p)."""
+        with open(path, "w") as f:
+            f.write("#!/bin/sh -p\ncat /proc/$PPID/status\necho ---\ncat /proc/$$/status\n")
+        os.chmod(path, 0o755)
+        return path
+
+    def test_setuid_copy_gives_the_interpreter_the_callers_ids(self):
+        folder, copy, user = self.setuid_copy()
+        stub = self.ids_stub(os.path.join(folder, "stub"))
+        program, _, interpreter = self.run_as(user, copy, stub).partition("\n---\n")
+        program, interpreter = ids_of(program), ids_of(interpreter)
+        self.skip_unless_setuid(copy, program)
         self.assertEqual(interpreter, {"Uid": [user.pw_uid] * 4, "Gid": [user.pw_gid] * 4})
+
+    def test_interpreter_only_root_may_run_is_passed_over(self):
+        # COMSPEC names a file that the copy's effective ids (root) may run
+        # but its caller may not: the interpreter, which has the caller's
+        # rights, could not start it, so the cmd.exe beside the copy pauses.
+        folder, copy, user = self.setuid_copy()
+        for name, mode in (("root only", 0o700), ("root's group only", 0o070)):
+            with self.subTest(comspec=name):
+                closed = os.path.join(folder, "closed")
+                with open(closed, "w") as f:
+                    f.write("#!/bin/sh\necho closed\n")
+                os.chown(closed, 0, 0)
+                os.chmod(closed, mode)
+                self.ids_stub(os.path.join(folder, "cmd.exe"))
+                shown = self.run_as(user, copy, closed)
+                self.assertNotIn("closed", shown)
+                self.assertIn("\n---\n", shown, "cmd.exe beside the copy was not started")
+                self.skip_unless_setuid(copy, ids_of(shown.partition("\n---\n")[0]))
 
 
 class Faults(TempDirTest):
@@ -319,7 +360,7 @@ class Faults(TempDirTest):
                 p = subprocess.Popen([APSOLUTNA], stdin=reader, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, preexec_fn=child_setup(),
                                      env=dict(BASE_ENV, COMSPEC=stub))
-                time.sleep(0.3)
+                await_reading(self, p.pid, "the program")
                 os.write(writer, line)
                 out, err = p.communicate(timeout=TIMEOUT)
                 self.assertEqual(out, dialogue(NEGATIVE, b"7"))
@@ -342,28 +383,68 @@ class Faults(TempDirTest):
 
 class HugeInput(TempDirTest):
     """A field longer than 2^31 characters on a pipe: read to its end in
-    bounded memory, with the dialogue's bytes and status unchanged."""
+    bounded memory, with the dialogue's bytes and status unchanged.
+
+    Natively the run has an address space of the smallest limit in which
+    the whole dialogue runs with a short number, measured here, plus
+    MARGIN_KIB: a reader that kept the field, or any sizeable part of it,
+    runs out of memory.  Under an emulator, whose own needs the limit
+    would count, or where the program needs more than 256 MiB (a
+    sanitizer's runtime reserves its shadow memory), it runs unlimited."""
+
+    MARGIN_KIB = 16 * 1024  # a hundredth of the field
+
+    def setUp(self):
+        super().setUp()
+        self.stub = write_stub(self.path("stub"))
+
+    def whole(self, kib):
+        """Whether a short dialogue runs whole within `kib` KiB."""
+        open(self.stub + ".log", "wb").close()  # no start yet
+        p = run([APSOLUTNA], b"2.5\n", env={"COMSPEC": self.stub},
+                preexec_fn=lambda: (no_core_dumps(), address_space(kib)()))
+        return (p.returncode, p.stdout, log_of(self.stub)) == (
+            0, dialogue(NOT_NEGATIVE, b"2.5"), ONE_START)
+
+    def limit(self):
+        """The address-space limit in KiB for the run, or None for none."""
+        if emulated(APSOLUTNA):
+            print("\nunlimited: the program runs under an emulator", flush=True)
+            return None
+        if not self.whole(256 * 1024):
+            print("\nunlimited: the program needs more than 256 MiB here", flush=True)
+            return None
+        floor = smallest_limit(self.whole, 0, 256 * 1024)
+        print("\nthe whole dialogue runs from %d KiB; the field gets %d KiB"
+              % (floor, floor + self.MARGIN_KIB), flush=True)
+        return floor + self.MARGIN_KIB
 
     def test_exponent_of_more_than_2_31_digits(self):
-        stub = write_stub(self.path("stub"))
+        limit = self.limit()
+        open(self.stub + ".log", "wb").close()
+        setup = no_core_dumps if limit is None else (
+            lambda: (no_core_dumps(), address_space(limit)()))
         chunk = b"1" * (1 << 20)
         with open(self.path("out"), "w+b") as out, open(self.path("err"), "w+b") as err:
             with subprocess.Popen([APSOLUTNA], stdin=subprocess.PIPE, stdout=out, stderr=err,
-                                  preexec_fn=child_setup(no_core_dumps),
-                                  env=dict(BASE_ENV, COMSPEC=stub)) as p:
-                p.stdin.write(b"1e")
-                for _ in range(1 << 11):  # 2^31 digits, 1 MiB at a time
-                    p.stdin.write(chunk)
-                p.stdin.write(b"1" * 100 + b"\n")
-                p.stdin.close()
+                                  preexec_fn=child_setup(setup),
+                                  env=dict(BASE_ENV, COMSPEC=self.stub)) as p:
+                try:
+                    p.stdin.write(b"1e")
+                    for _ in range(1 << 11):  # 2^31 digits, 1 MiB at a time
+                        p.stdin.write(chunk)
+                    p.stdin.write(b"1" * 100 + b"\n")
+                    p.stdin.close()
+                except BrokenPipeError:  # ended early: what it wrote tells why
+                    pass
                 status = p.wait(timeout=120)
             out.seek(0)
             err.seek(0)
             # 1e111... is out of range: the read fails and 0 is shown.
-            self.assertEqual(out.read(), dialogue(NOT_NEGATIVE, b"0"))
             self.assertEqual(err.read(), b"")
+            self.assertEqual(out.read(), dialogue(NOT_NEGATIVE, b"0"))
         self.assertEqual(status, 0)
-        self.assertEqual(log_of(stub), ONE_START)
+        self.assertEqual(log_of(self.stub), ONE_START)
 
 
 class InputGivenBack(TempDirTest):
@@ -492,6 +573,7 @@ class InputGivenBackOnLargeFiles(TempDirTest):
 
 WITHOUT_PROC = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                             "..", "support", "without_proc")
+OVERLAID = os.path.join(os.path.dirname(WITHOUT_PROC), "overlaid")
 SKIPPED = 77  # what without_proc and this group exit with where refused
 
 
@@ -536,6 +618,58 @@ class PauseWithoutProc(TempDirTest):
             with self.subTest(started_as=label):
                 self.pauses(program, cwd, argv0)
         self.assertEqual(log_of(decoy), b"")
+
+
+    def pauses_from_an_open_file(self, name, cwd=None, around=(), program=APSOLUTNA):
+        """Runs `program` without /proc, started from its open file (fexecve)
+        by the name `name`, and sees it pause: the path the system passes
+        then names the open file under /proc, which is hidden.  `around`
+        is what the run is started through inside the namespace."""
+        start = ("import os, sys\n"
+                 "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+                 "os.set_inheritable(fd, True)\n"
+                 "os.execve(fd, sys.argv[2:], os.environ)\n")
+        p = run(list(around) + [WITHOUT_PROC, sys.executable, "-c", start, program, name],
+                b"2.5\n", cwd=cwd)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stdout, dialogue(NOT_NEGATIVE, b"2.5") + PAUSE_PROMPT + b"\n")
+
+    def test_started_from_an_open_file(self):
+        # Neither /proc nor the path the system passes tell: the name it was
+        # started by leads to the cmd.exe beside it.
+        folder, name = os.path.split(APSOLUTNA)
+        for label, argv0, cwd in (("absolute", APSOLUTNA, None),
+                                  ("relative", os.path.join(".", name), folder)):
+            with self.subTest(name=label):
+                self.pauses_from_an_open_file(argv0, cwd)
+
+    def test_installed_from_an_open_file_by_a_bare_name(self):
+        # Nothing tells the program its folder: it finds the cmd.exe
+        # installed in the libexec folder of the prefix it was built for,
+        # here laid over the system's folders in a namespace of the run's
+        # own.
+        bindir = os.environ.get("APSOLUTNA_INSTALLED_BINDIR")
+        libexec = os.environ.get("APSOLUTNA_INSTALLED_LIBEXEC")
+        if not (bindir and libexec):
+            self.skipTest("APSOLUTNA_INSTALLED_BINDIR and APSOLUTNA_INSTALLED_LIBEXEC, "
+                          "which the build sets, are not set")
+
+        def there(folder):  # the nearest folder that exists
+            while not os.path.isdir(folder):
+                folder = os.path.dirname(folder)
+            return folder
+        base = os.path.commonpath([there(bindir), there(libexec)])
+        tree = self.path("tree")
+        for source, target in ((APSOLUTNA, os.path.join(bindir, "apsolutna")),
+                               (CMD, os.path.join(libexec, "cmd.exe"))):
+            copy = os.path.join(tree, os.path.relpath(target, base))
+            os.makedirs(os.path.dirname(copy), exist_ok=True)
+            shutil.copy2(source, copy)
+        p = run([OVERLAID, base, tree, "true"])
+        if p.returncode == SKIPPED:
+            self.skipTest(p.stderr.decode().strip())
+        self.pauses_from_an_open_file("apsolutna", "/", (OVERLAID, base, tree),
+                                      os.path.join(bindir, "apsolutna"))
 
 
 class InterpreterSignals(TempDirTest):
@@ -821,7 +955,7 @@ class PauseAtTerminal(unittest.TestCase):
             with self.subTest(answer=line):
                 t = Terminal(self)
                 self.answer(t, line, message, number)
-                self.assertTrue(t.waiting(0.3))
+                self.assertTrue(t.waiting())
                 t.type(b"x")
                 self.assert_ended_cleanly(t)
 
@@ -868,6 +1002,32 @@ class PauseAtTerminal(unittest.TestCase):
                 self.assertEqual(termios.tcgetattr(t.slave), t.settings)
 
 
+    def test_interpreter_alone_ended_by_a_signal(self):
+        # cmd.exe on a terminal of its own, with no program around it to
+        # put the settings back: it puts them back itself.
+        for sig, screen in ((signal.SIGTERM, b"\r\n"), (signal.SIGHUP, b"\r\n"),
+                            (signal.SIGINT, b""), (signal.SIGALRM, b"")):
+            with self.subTest(signal=sig.name):
+                t = PseudoTerminal(self)
+
+                def own_terminal():
+                    default_signals()
+                    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+                    no_core_dumps()
+                p = subprocess.Popen([CMD, "/c", "PAUSE"], stdin=t.slave, stdout=t.slave,
+                                     stderr=t.slave, env=BASE_ENV, start_new_session=True,
+                                     preexec_fn=own_terminal)
+                self.addCleanup(kill_if_there, p.pid)
+                t.read_until(PAUSE_PROMPT)
+                await_reading(self, p.pid, "the pause")
+                self.assertTrue(raw(t.slave))
+                os.kill(p.pid, sig)
+                self.assertEqual(p.wait(TIMEOUT), -sig)
+                self.assertEqual(t.rest(), screen)
+                self.assertEqual(termios.tcgetattr(t.slave), t.settings,
+                                 "the terminal is not as before the pause")
+
+
 class PauseInAJob(unittest.TestCase):
     """The real cmd.exe with the program run as a job by an interactive
     shell: the pause never outlives the program nor leaves the terminal out
@@ -882,9 +1042,7 @@ class PauseInAJob(unittest.TestCase):
         ("program", signal.SIGKILL, "killed by SIGKILL", b""),
         ("interpreter", signal.SIGTERM, "exit 0", b"\r\n"),
         ("interpreter", signal.SIGALRM, "exit 0", b""),
-        ("interpreter", signal.SIGPIPE, "exit 0", b""),  # its output's reader gone
         ("interpreter", signal.SIGKILL, "exit 0", b""),  # the program puts the settings back
-        ("program", signal.SIGTSTP, "stopped", b""),  # then continued
     ]
 
     def at_the_pause(self, shell):
@@ -900,41 +1058,50 @@ class PauseInAJob(unittest.TestCase):
         self.assertEqual(shell.line(), b"echo one\n")
 
     def run_case(self, target, sig, ended, screen):
-        if sig == signal.SIGPIPE:
-            # The output a pipe whose reader leaves after the question:
-            # the interpreter's prompt is the first write nobody reads.
-            reader, writer = os.pipe()
-            shell = StandInShell(self, stdout=writer)
-            os.close(writer)
-            read_until(self, reader, PROMPT)
-            os.close(reader)
-            start = time.monotonic()
-            shell.type(b"2.5\r")
-            self.assertEqual(shell.status(), ended)
-            took = time.monotonic() - start  # the program waited for it
-            shell.read_until(b"2.5\r\n")
-        else:
-            shell = StandInShell(self)
-            interpreter = self.at_the_pause(shell)
-            start = time.monotonic()
-            os.kill(shell.program if target == "program" else interpreter, sig)
-            if sig == signal.SIGTSTP:
-                took = seconds_until(lambda: process_state(interpreter) == "T")
-            else:
-                took = seconds_until(lambda: gone(interpreter))
-            self.assertEqual(shell.status(), ended)
+        shell = StandInShell(self)
+        interpreter = self.at_the_pause(shell)
+        os.kill(shell.program if target == "program" else interpreter, sig)
+        took = seconds_until(lambda: gone(interpreter))
+        self.assertEqual(shell.status(), ended)
         self.assertIsNotNone(took, "the interpreter is still there")
         self.assertLess(took, 1.0)
         self.assert_shell_has_the_terminal(shell, screen)
-        if sig == signal.SIGTSTP:
-            os.write(shell.commands, b"fg\n")
-            took = seconds_until(lambda: process_state(interpreter) == "S" and raw(shell.slave))
-            self.assertIsNotNone(took, "the interpreter does not wait again")
-            self.assertLess(took, 1.0)
-            shell.read_until(b"echo one\r\n")  # echoed while stopped
-            shell.type(b"x")
-            self.assertEqual(shell.status(), "exit 0")
-            self.assert_shell_has_the_terminal(shell, b"\r\n")
+
+    def test_interpreter_output_reader_gone(self):
+        # The output a pipe whose reader leaves after the question: the
+        # interpreter's prompt is the first write nobody reads, and SIGPIPE
+        # ends it; the program waited for it and exits.
+        reader, writer = os.pipe()
+        shell = StandInShell(self, stdout=writer)
+        os.close(writer)
+        read_until(self, reader, PROMPT)
+        os.close(reader)
+        start = time.monotonic()
+        shell.type(b"2.5\r")
+        self.assertEqual(shell.status(), "exit 0")
+        self.assertLess(time.monotonic() - start, 1.0)
+        shell.read_until(b"2.5\r\n")
+        self.assert_shell_has_the_terminal(shell, b"")
+
+    def test_stopped_at_the_pause_then_in_front_again(self):
+        # SIGTSTP to the program stops the interpreter, then the program;
+        # "fg" continues both, and the pause takes the key input again.
+        shell = StandInShell(self)
+        interpreter = self.at_the_pause(shell)
+        os.kill(shell.program, signal.SIGTSTP)
+        took = seconds_until(lambda: process_state(interpreter) == "T")
+        self.assertEqual(shell.status(), "stopped")
+        self.assertIsNotNone(took, "the interpreter did not stop")
+        self.assertLess(took, 1.0)
+        self.assert_shell_has_the_terminal(shell, b"")
+        os.write(shell.commands, b"fg\n")
+        took = seconds_until(lambda: process_state(interpreter) == "S" and raw(shell.slave))
+        self.assertIsNotNone(took, "the interpreter does not wait again")
+        self.assertLess(took, 1.0)
+        shell.read_until(b"echo one\r\n")  # echoed while stopped
+        shell.type(b"x")
+        self.assertEqual(shell.status(), "exit 0")
+        self.assert_shell_has_the_terminal(shell, b"\r\n")
 
     def test_signals_at_the_pause(self):
         for target, sig, ended, screen in self.CASES:
@@ -971,6 +1138,40 @@ class PauseInAJob(unittest.TestCase):
                 shell.read_until(b"echo one\r\n")  # echoed while stopped
                 self.assert_shell_has_the_terminal(shell, b"")
 
+    def test_whole_job_stop_with_the_interpreter_last(self):
+        # A stop of the whole job (kill -TSTP -PGID) reaches each process
+        # of the job, and the interpreter a second time from the program.
+        # Here it reaches the interpreter first, which takes it only once
+        # the program has stopped and the shell has the terminal, as on a
+        # loaded machine: the program's own restore is the one in time (the
+        # shell keeps what it finds, as some shells do), and the
+        # interpreter, with the program's stop waiting for it, stops once.
+        shell = StandInShell(self, keeps=True)
+        interpreter = self.at_the_pause(shell)
+        hold = SignalHold(self, interpreter)
+        os.kill(interpreter, signal.SIGTSTP)
+        self.assertEqual(hold.held_at(), signal.SIGTSTP)
+        os.kill(shell.program, signal.SIGTSTP)
+        self.assertEqual(shell.status(), "stopped")
+        self.assertEqual(termios.tcgetattr(shell.slave), shell.settings,
+                         "the terminal is not the shell's when the program stops")
+        hold.release(signal.SIGTSTP)
+        await_true(self, "the interpreter to stop", lambda: process_state(interpreter) == "T")
+        self.assertEqual(shell.line(), b"echo one\n")
+        shell.read_until(b"echo one\r\n")
+        # Continued by the program, whose SIGCONT is then the only one, the
+        # interpreter waits again in the background, and does not stop a
+        # second time.
+        os.write(shell.commands, b"wt\n")
+        os.kill(shell.program, signal.SIGCONT)
+        await_true(self, "the interpreter to wait again after one continue",
+                   lambda: process_state(interpreter) == "S")
+        os.kill(shell.program, signal.SIGTERM)
+        self.assertEqual(shell.status(), "killed by SIGTERM")
+        self.assertIsNotNone(seconds_until(lambda: gone(interpreter)),
+                             "the interpreter is still there")
+        self.assert_shell_has_the_terminal(shell, b"")
+
     def test_program_killed_leaves_the_shells_settings(self):
         # Once the shell has the terminal back and reads with its own
         # settings, nothing of the run changes them.
@@ -1004,12 +1205,12 @@ class PauseInAJob(unittest.TestCase):
         # both the question and the pause wait.
         shell = StandInShell(self, blocking=False)
         shell.read_until(PROMPT)
-        time.sleep(0.3)
+        await_reading(self, shell.program, "the program")
         self.assertEqual(shell.rest(), b"")
         shell.type(b"-7\r")
         self.assertEqual(shell.read_until(PAUSE_PROMPT),
                          on_screen(b"-7", NEGATIVE, b"7")[len(PROMPT):])
-        time.sleep(0.3)
+        await_reading(self, shell.interpreter(), "the pause")
         self.assertEqual(shell.rest(), b"")
         shell.type(b"x")
         self.assertEqual(shell.status(), "exit 0")
@@ -1030,7 +1231,7 @@ class PauseInAJob(unittest.TestCase):
                                      start_new_session=True, preexec_fn=child_setup())
                 self.addCleanup(p.kill)
                 t.read_until(PAUSE_PROMPT)
-                time.sleep(0.3)
+                await_reading(self, p.pid, "the pause")
                 self.assertIsNone(p.poll(), "the pause did not wait")
                 os.write(keys, b"x")
                 self.assertEqual(p.wait(TIMEOUT), 0)

@@ -6,6 +6,7 @@ The programs come from the environment: APSOLUTNA (the dialogue program, next
 to which the build puts cmd.exe) and APSOLUTNA_CMD (cmd.exe).
 """
 
+import ctypes
 import errno
 import fcntl
 import os
@@ -338,10 +339,10 @@ class Terminal(PseudoTerminal):
             os.killpg(self.proc.pid, signal.SIGKILL)
             self.proc.wait(TIMEOUT)
 
-    def waiting(self, seconds):
-        """Whether the program is still running, with no new output, after
-        a while."""
-        time.sleep(seconds)
+    def waiting(self):
+        """Whether the program is still running, with no new output, once
+        its interpreter waits for a key."""
+        await_reading(self.test, self.interpreter(), "the pause")
         return self.proc.poll() is None and self.rest() == b""
 
     def interpreter(self):
@@ -380,14 +381,15 @@ def shell_line(terminal):
     return bytes(line)
 
 
-def stand_in_shell(terminal, stdout, commands, reports, env, editor):
+def stand_in_shell(terminal, stdout, commands, reports, env, editor, keeps=False):
     """The stand-in shell, in a forked process: leads the session of
     `terminal` as an interactive shell does, runs apsolutna (its output to
     `stdout`, or the terminal when None, its environment `env`) as a job in
     front, waits for it and takes the terminal back.  As shells do, it puts
     its own settings back when the job was killed by a signal or stopped,
-    and keeps those it finds when the job exited; with `editor` it reads
-    each line with line_editor's settings instead.  Reports on `reports`, a
+    and keeps those it finds when the job exited (with `keeps`, as some
+    shells do, also when it stopped); with `editor` it reads each line with
+    line_editor's settings instead.  Reports on `reports`, a
     line each: "pid N" once the job runs, "status S" (as from waitpid) when
     it ends or stops, then "line HEX" with the line the shell reads next.  A
     stopped job is continued, in front again, on the command "fg", or in the
@@ -423,7 +425,7 @@ def stand_in_shell(terminal, stdout, commands, reports, env, editor):
         _, status = os.waitpid(pid, os.WUNTRACED)
         if os.tcgetpgrp(terminal) != os.getpgrp():
             os.tcsetpgrp(terminal, os.getpgrp())
-        if os.WIFSIGNALED(status) or os.WIFSTOPPED(status):
+        if os.WIFSIGNALED(status) or (os.WIFSTOPPED(status) and not keeps):
             termios.tcsetattr(terminal, termios.TCSADRAIN, own)
         if editor:
             termios.tcsetattr(terminal, termios.TCSADRAIN, line_editor(own))
@@ -458,7 +460,7 @@ class StandInShell(PseudoTerminal):
     session leader itself, the program's end would hang up its whole
     process group, interpreter and all.)"""
 
-    def __init__(self, test, stdout=None, blocking=True, env=None, editor=False):
+    def __init__(self, test, stdout=None, blocking=True, env=None, editor=False, keeps=False):
         super().__init__(test)
         os.set_blocking(self.slave, blocking)  # the job's input shares it
         commands, self.commands = os.pipe()
@@ -477,7 +479,7 @@ class StandInShell(PseudoTerminal):
                         except OSError:
                             pass
                 stand_in_shell(self.slave, stdout, commands, reports,
-                               dict(BASE_ENV, **(env or {})), editor)
+                               dict(BASE_ENV, **(env or {})), editor, keeps)
                 code = 0
             except BaseException:
                 import traceback
@@ -600,3 +602,168 @@ def statically_linked(path):
         size, count = struct.unpack_from(order + "HH", data, 0x2A)
     kinds = [struct.unpack_from(order + "I", data, offset + i * size)[0] for i in range(count)]
     return 3 not in kinds  # PT_INTERP
+# Waiting for a process to wait for its input.
+
+# The system calls by which a process waits for input, by the ELF machine
+# of the file it runs: reads (read, readv) and waits that watch a set of
+# descriptors (select and pselect6, then poll and ppoll, with their 64-bit
+# time forms on 32-bit systems).  A 32-bit x86 program on a 64-bit kernel
+# shows its own numbers.  Under qemu-user the process runs the emulator, a
+# program for this processor, and what shows is the emulator's own call on
+# the host, by which it carries out the guest's read or wait on the same
+# descriptor: the host's numbers hold.
+INPUT_CALLS = {
+    62: ({0, 19}, {23, 270}, {7, 271}),                  # x86-64
+    3: ({3, 145}, {142, 308, 413}, {168, 309, 414}),     # i386
+    40: ({3, 145}, {142, 335, 413}, {168, 336, 414}),    # 32-bit Arm
+    183: ({63, 65}, {72}, {73}),                         # 64-bit Arm
+    243: ({63, 65}, {72}, {73}),                         # RISC-V
+}
+
+
+def memory_of(pid, address, size):
+    """`size` bytes of process `pid`'s memory at `address`, or None where
+    they cannot be read."""
+    try:
+        with open("/proc/%d/mem" % pid, "rb", buffering=0) as f:
+            f.seek(address)
+            data = f.read(size)
+    except (OSError, OverflowError, ValueError):
+        return None
+    return data if len(data) == size else None
+
+
+def input_wait(pid):
+    """What process `pid` is doing with its standard input, as
+    /proc/<pid>/syscall shows: "reading" while it is blocked in a read of
+    descriptor 0 or in a select or poll that watches it for input, "gone"
+    once it has ended, else the line that file shows ("running", or a call
+    and its arguments).  None where the system does not show it, or runs
+    the process on a processor whose calls INPUT_CALLS does not list."""
+    if gone(pid):
+        return "gone"
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            line = f.read().strip()
+        machine = elf_machine("/proc/%d/exe" % pid)
+    except OSError:  # not shown here, not ours to read, or gone meanwhile
+        return "gone" if gone(pid) else None
+    if machine not in INPUT_CALLS:
+        return None
+    fields = line.split()
+    if len(fields) < 3 or fields[0] == "running":
+        return line
+    number, args = int(fields[0]), [int(a, 16) for a in fields[1:7]]
+    reads, selects, polls = INPUT_CALLS[machine]
+    if number in reads and args[0] == 0:
+        return "reading"
+    if number in selects and args[0] >= 1 and args[1] != 0:
+        # Descriptor 0 is the lowest bit of the set of those to read.
+        first = memory_of(pid, args[1], 1)
+        if first is None and args[0] == 1:
+            return "reading"  # a set of one can only watch descriptor 0
+        if first is not None and first[0] & 1:
+            return "reading"
+    if number in polls and 0 < args[1] <= 64:
+        entries = memory_of(pid, args[0], 8 * args[1])
+        for fd, events, _ in struct.iter_unpack("=ihh", entries or b""):
+            if fd == 0 and events & select.POLLIN:
+                return "reading"
+    return line
+
+
+def await_reading(test, pid, who):
+    """Waits up to TIMEOUT until process `pid` (the program or its
+    interpreter, named `who`) waits for its standard input; fails when it
+    ends first or never waits, and skips where the system does not show a
+    process's system call."""
+    seen = []
+
+    def waits():
+        seen.append(input_wait(pid))
+        return seen[-1] in ("reading", "gone", None)
+    seconds_until(waits)
+    if seen[-1] is None:
+        test.skipTest("what process %d waits for cannot be told: the system does not "
+                      "show it (/proc/%d/syscall), or runs it on a processor whose "
+                      "system calls the harness does not list" % (pid, pid))
+    if seen[-1] == "gone":
+        test.fail("%s ended before it waited for its input" % who)
+    if seen[-1] != "reading":
+        test.fail("%s never waited for its input; last seen: %s" % (who, seen[-1]))
+
+
+# The address space a run needs.
+
+def address_space(kib):
+    """A preexec_fn step: the address space limited to `kib` KiB, for the
+    process and all it starts."""
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+    return limit
+
+
+def smallest_limit(works, low, high, step=16):
+    """The smallest address-space limit in KiB, a multiple of `step` above
+    `low` and at most `high`, at which `works(kib)` holds, by bisection;
+    `works(high)` must hold.  Where the runs that work do not all lie above
+    those that fail, it is one limit that works with one `step` below it
+    that does not."""
+    low, high = low // step, high // step
+    while high - low > 1:
+        middle = (low + high) // 2
+        if works(middle * step):
+            high = middle
+        else:
+            low = middle
+    return high * step
+
+
+# Holding a process at a signal.
+
+PTRACE_SEIZE = 0x4206
+PTRACE_DETACH = 17
+WAIT_ALL = 0x40000000  # __WALL: wait for a traced process that is no child
+
+
+class SignalHold:
+    """Holds process `pid` when a signal reaches it, before its handler
+    runs, until released: as a process that the system has not yet let
+    run, however long.  Signals sent to it meanwhile wait as pending.  The
+    process is traced (PTRACE_SEIZE) and let go at release; skips where
+    the system lets no process be traced."""
+
+    def __init__(self, test, pid):
+        self.test, self.pid = test, pid
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p,
+                                     ctypes.c_void_p]
+        if self.libc.ptrace(PTRACE_SEIZE, pid, None, None) != 0:
+            test.skipTest("a process cannot be traced here: "
+                          + os.strerror(ctypes.get_errno()))
+        self.traced = True
+        test.addCleanup(self.release, 0)
+
+    def held_at(self):
+        """Waits until the process is held at a signal and returns it;
+        fails after TIMEOUT or when the process ends."""
+        seen = []
+
+        def held():
+            pid, status = os.waitpid(self.pid, os.WNOHANG | WAIT_ALL)
+            if pid == self.pid:
+                seen.append(status)
+            return bool(seen)
+        if seconds_until(held) is None:
+            self.test.fail("no signal reached process %d" % self.pid)
+        if not os.WIFSTOPPED(seen[0]):
+            self.traced = False
+            self.test.fail("process %d ended (%s) while held"
+                           % (self.pid, how_it_ended(seen[0])))
+        return os.WSTOPSIG(seen[0])
+
+    def release(self, number):
+        """Lets the process go on, taking signal `number` (0: none)."""
+        if self.traced:
+            self.traced = False
+            self.libc.ptrace(PTRACE_DETACH, self.pid, None, ctypes.c_void_p(number))
