@@ -564,3 +564,70 @@ class InteractiveShell(PseudoTerminal):
         self.read_until(b"B42\r\n")
         lines = self.read_until(b"E42\r\n")[:-len(b"E42\r\n")].split(b"\r\n")
         return b"\n".join(x for x in lines if x and not x.startswith(b"["))
+
+
+# The pause through a program in between.
+
+def write_wrapper(path):
+    """An interpreter that runs the real cmd.exe ($REALCMD) as its child,
+    waits for it and reports its status, as a user's script might."""
+    with open(path, "w") as f:
+        f.write('#!/bin/sh\n"$REALCMD" "$@"; echo "wrapper: status $?"\n')
+    os.chmod(path, 0o755)
+    return path
+
+
+def started_as(pid, program):
+    """Whether process `pid` runs `program`: its first argument, or its
+    second under an emulator, which runs as the first.  (A shell that names
+    it further on, or a child of that shell before it starts another
+    program, does not.)"""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return os.fsencode(program) in f.read().split(b"\0")[:2]
+    except OSError:  # gone meanwhile
+        return False
+
+
+def child_running(parent, program):
+    """The child of `parent` that runs `program`, or None."""
+    try:  # the kernel's list, where it keeps one: quicker than a scan of /proc
+        with open("/proc/%d/task/%d/children" % (parent, parent)) as f:
+            children = [int(pid) for pid in f.read().split()]
+    except OSError:
+        children = children_of(parent)
+    for child in children:
+        if started_as(child, program):
+            return child
+    return None
+
+
+def can_run(args):
+    """Why `args` cannot be run here (a short reason), or None when it ends
+    with status 0."""
+    try:
+        p = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, timeout=TIMEOUT)
+    except OSError as e:
+        return "%s: %s" % (args[0], e.strerror)
+    if p.returncode == 0:
+        return None
+    return "%s: %s" % (" ".join(args), p.stderr.decode(errors="replace").strip()[-200:])
+
+
+def read_until_or_end(fd, wanted=None):
+    """What `fd` gives up to and with `wanted` (to its end when None), a
+    byte at a time; less when its end or TIMEOUT comes first."""
+    data = bytearray()
+
+    def arrived():
+        while select.select([fd], [], [], 0)[0]:
+            byte = os.read(fd, 1)
+            if not byte:
+                return True
+            data.extend(byte)
+            if wanted is not None and data.endswith(wanted):
+                return True
+        return False
+    seconds_until(arrived, interval=0.001)
+    return bytes(data)
