@@ -328,6 +328,7 @@ void catchSignals() {
 // stand in for the one checked.
 bool watchProgram() {
   parent = getppid();
+  parentEnd = endOf(parent);
   procIsOurs = procShowsThisProcess();
   const pid_t named = hintedProgram();
   if (named != 0 && named != parent) {
@@ -338,7 +339,6 @@ bool watchProgram() {
     if (found == Ancestry::unknown && programEnd < 0 && !there(named)) return false;
     program = named;
   }
-  parentEnd = endOf(parent);
   return !programGone();
 }
 

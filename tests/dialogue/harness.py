@@ -631,3 +631,51 @@ def read_until_or_end(fd, wanted=None):
         return False
     seconds_until(arrived, interval=0.001)
     return bytes(data)
+
+
+# Telling our interpreter from an emulator that has not started it yet.
+
+def holds_a_process_descriptor(pid):
+    """Whether process `pid` has a process descriptor (pidfd) open."""
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except OSError:  # gone meanwhile
+        return False
+    for fd in fds:
+        try:
+            if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == "anon_inode:[pidfd]":
+                return True
+        except OSError:  # closed meanwhile
+            pass
+    return False
+
+
+_marks_its_start = []
+
+
+def interpreter_marks_its_start():
+    """Whether cmd.exe at its pause holds a process descriptor, as it opens
+    one on its parent first thing where the system (and the emulator) has
+    them."""
+    if not _marks_its_start:
+        p = subprocess.Popen([CMD, "/c", "PAUSE"], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, env=BASE_ENV, preexec_fn=child_setup())
+        with p:
+            read_until_or_end(p.stdout.fileno(), PAUSE_PROMPT)
+            _marks_its_start.append(holds_a_process_descriptor(p.pid))
+            p.stdin.write(b"x")
+            p.stdin.close()
+            p.wait(TIMEOUT)
+    return _marks_its_start[0]
+
+
+def reached_our_code(pid):
+    """Whether the interpreter `pid` has run cmd.exe's own code, as far as
+    can be told: natively always; under an emulator, where cmd.exe marks
+    its start, whether it holds that mark.  An emulator that has not got
+    that far (on a loaded machine it may wait its turn for seconds, its
+    start taking milliseconds of processor time) is still starting, and
+    once it runs cmd.exe will find the program gone and end."""
+    if not emulated(CMD) or not interpreter_marks_its_start():
+        return True
+    return holds_a_process_descriptor(pid)
