@@ -22,13 +22,12 @@ import unittest
 # The harness lies beside this file, wherever the tests are started from.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (  # noqa: E402
-    APSOLUTNA, BASE_ENV, CMD, NEGATIVE, NOT_NEGATIVE, ONE_START, PAUSE_PROMPT, PROMPT,
-    TIMEOUT, InteractiveShell, PseudoTerminal, StandInShell, TempDirTest, Terminal,
-    await_true, can_run, child_running, child_setup, children_of, default_signals, dialogue,
-    emulated, gone, ids_of, kill_if_there, line_editor, log_of, no_core_dumps, on_screen,
-    parent_of, pending_input, process_state, processes_with, raw, read_until,
-    reached_our_code, read_until_or_end, run, seconds_until, signal_sets, started_as, write_stub,
-    write_wrapper)
+    APSOLUTNA, BASE_ENV, CMD, NEGATIVE, NOT_NEGATIVE, ONE_START, PAUSE_PROMPT, PROMPT, TIMEOUT,
+    InteractiveShell, PseudoTerminal, StandInShell, TempDirTest, Terminal, await_true, can_run,
+    child_running, child_setup, children_of, default_signals, descendants, dialogue, emulated,
+    gone, ids_of, kill_if_there, line_editor, log_of, no_core_dumps, on_screen, parent_of,
+    pending_input, process_state, processes_with, raw, reached_our_code, read_until,
+    read_until_or_end, run, seconds_until, signal_sets, started_as, write_stub, write_wrapper)
 
 
 class DialogueBytes(TempDirTest):
@@ -952,8 +951,8 @@ class EarlyKill(unittest.TestCase):
                 print("\nleft: %d %s(state %s)" % (pid, command, state), flush=True)
             else:
                 starting += 1
-                print("\nleft, its emulator still starting: %d %s(state %s)" % (pid, command, state),
-                      flush=True)
+                print("\nleft, its emulator still starting: %d %s(state %s)"
+                      % (pid, command, state), flush=True)
         return ours, starting
 
     @staticmethod
@@ -1133,8 +1132,7 @@ class PauseForTheProgram(TempDirTest):
         if not read_until_or_end(out_reader, PAUSE_PROMPT).endswith(PAUSE_PROMPT):
             self.end(outer, holders)
             return "skipped"
-        interpreters = [pid for pid in processes_with(marker.encode())
-                        if pid not in holders and pid != program]
+        interpreters = descendants(program)
         start = time.monotonic()
         os.kill(program, signal.SIGKILL)
         took = seconds_until(lambda: all(gone(pid) for pid in interpreters),
@@ -1147,6 +1145,26 @@ class PauseForTheProgram(TempDirTest):
         self.end(outer, holders)
         return None if left else took
 
+    def kill_after_spawn(self, program, delay):
+        """SIGKILL to `program` `delay` seconds after it has started its
+        interpreter (or after its end: a pause skipped is counted apart)."""
+        children = "/proc/%d/task/%d/children" % (program, program)
+        if not os.path.exists("/proc/self/task/%d/children" % os.getpid()):
+            self.skipTest("the system does not list a process's children (%s)" % children)
+
+        def spawned():
+            try:
+                with open(children) as f:
+                    if f.read().strip():
+                        return True
+            except OSError:  # ended
+                pass
+            return gone(program)
+        # Looked at without a pause: the kill's time is the case.
+        seconds_until(spawned, interval=0)
+        time.sleep(delay)
+        kill_if_there(program)
+
     def early_kills(self, name, wrapped, prefix, first, last):
         """The interpreters, and the processes in all, left after early
         kills from `first` to `last` ms after the program started its
@@ -1155,11 +1173,8 @@ class PauseForTheProgram(TempDirTest):
         runs = []
         for delay in EarlyKill.delays(self.RUNS, first, last):
             outer, program, holders, _ = self.start(wrapped, prefix, subprocess.DEVNULL, marker)
-            try:
-                if program is not None:  # else it ended already, with no pause
-                    EarlyKill.kill_after_spawn(self, program, delay)
-            except ProcessLookupError:  # ended (and waited for) before the kill
-                pass
+            if program is not None:  # else it ended already, with no pause
+                self.kill_after_spawn(program, delay)
             if program == outer.pid:
                 outer.wait(TIMEOUT)
             runs.append((outer, holders))
@@ -1173,8 +1188,9 @@ class PauseForTheProgram(TempDirTest):
         for name, wrapped, prefix in self.SETUPS:
             with self.subTest(setup=name):
                 if prefix:
-                    why = can_run(prefix[:prefix.index("--fork") + 1 if "--fork" in prefix else None]
-                                  + ["true"])
+                    # The namespaces alone, around a program that does nothing.
+                    unshare = prefix[:prefix.index("/bin/sh")] if "/bin/sh" in prefix else prefix
+                    why = can_run(unshare + ["true"])
                     if why is not None:
                         self.skipTest("cannot make the set-up here: " + why)
                 skipped = sum(not self.waits(name, wrapped, prefix, run)
@@ -1230,11 +1246,15 @@ class PauseHint(TempDirTest):
         output = read_until_or_end(p.stdout.fileno(), PAUSE_PROMPT)
         waited = output == PAUSE_PROMPT and p.poll() is None
         if waited:
-            p.stdin.write(b"x")
-            p.stdin.flush()
-            output += read_until_or_end(p.stdout.fileno())
-            waited = output == PAUSE_PROMPT + b"\n"
-        elif output != b"":
+            try:
+                p.stdin.write(b"x")
+                p.stdin.flush()
+            except BrokenPipeError:  # it had ended, just after its prompt
+                waited = False
+            else:
+                output += read_until_or_end(p.stdout.fileno())
+                waited = output == PAUSE_PROMPT + b"\n"
+        if not waited and output != b"":
             self.fail("wrote %r and did not wait" % output)
         try:
             return p.wait(TIMEOUT), waited

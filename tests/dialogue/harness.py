@@ -602,6 +602,19 @@ def child_running(parent, program):
     return None
 
 
+def descendants(pid):
+    """The processes below `pid`, from the kernel's lists of children."""
+    found = []
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            children = [int(child) for child in f.read().split()]
+    except OSError:  # gone meanwhile
+        return found
+    for child in children:
+        found += [child] + descendants(child)
+    return found
+
+
 def can_run(args):
     """Why `args` cannot be run here (a short reason), or None when it ends
     with status 0."""
