@@ -24,19 +24,20 @@
 //   takes the key input again once it is in front, and waits without
 //   touching the terminal until then, every signal open to it;
 // - the pause ends, with status 1 and without reading, once the program it
-//   is for is gone, for any reason: on Linux at once, elsewhere within a
-//   tenth of a second.  The program names itself in the environment
-//   variable APSOLUTNA_PAUSE_PARENT (a process id in decimal digits; any
-//   other value is no name at all).  Named or not, the parent is watched:
-//   its end ends the pause.  When the name is that of an ancestor (a
-//   program in between started this one, say a script that waits for it),
-//   that ancestor is watched too, however many processes stand between.
-//   A name of a process that has ended, or of one that is neither the
-//   parent nor an ancestor (the one that stood between has ended and this
-//   one was handed on), means that the program waits no more: the pause
-//   ends at once, without its prompt.  Where /proc does not show this
-//   process's own tree (none, or that of another pid namespace), a named
-//   process that is still there is taken for an ancestor.
+//   is for is gone, for any reason: at once where the system has process
+//   descriptors (Linux), elsewhere within a tenth of a second.  The program
+//   names itself in the environment variable APSOLUTNA_PAUSE_PARENT (a
+//   process id in decimal digits; any other value is no name at all).
+//   Named or not, the parent is watched: its end ends the pause.  When the
+//   name is that of an ancestor (a program in between started this one,
+//   say a script that waits for it), that ancestor is watched too, however
+//   many processes stand between.  A name of a process that has ended, or
+//   of one that is neither the parent nor an ancestor (the one that stood
+//   between has ended and this one was handed on), means that the program
+//   waits no more: the pause ends at once, without its prompt.  Where /proc
+//   does not show this process's own tree (none, or that of another pid
+//   namespace), a named process that is still there is taken for an
+//   ancestor.
 // Plain system calls only: nothing here is worth the start-up of iostreams.
 #include <fcntl.h>
 #include <signal.h>
