@@ -1027,8 +1027,8 @@ class EarlyKill(unittest.TestCase):
 class PauseForTheProgram(TempDirTest):
     """The pause watches the program it is for, whatever stands between:
     directly its child, under a wrapper script that waits for it, and
-    such a wrapper in a user namespace and in a pid namespace with its own
-    /proc and with the host's.  Without a kill the pause waits for its
+    such a wrapper in a user namespace, in a pid namespace with its own
+    /proc and with the host's, and with /proc hidden.  Without a kill the pause waits for its
     key; killed at the pause, the program takes its interpreter along at
     once (natively within 50 ms); killed 0-50 ms after it started its
     interpreter, no process of the run is left after half a second
@@ -1045,7 +1045,8 @@ class PauseForTheProgram(TempDirTest):
         ("a wrapper in a pid namespace with its own /proc", True,
          ["unshare", "--pid", "--fork", "--mount-proc", "/bin/sh", "-c", IN_A_NAMESPACE]),
         ("a wrapper in a pid namespace with the host's /proc", True,
-         ["unshare", "--pid", "--fork", "/bin/sh", "-c", IN_A_NAMESPACE]))
+         ["unshare", "--pid", "--fork", "/bin/sh", "-c", IN_A_NAMESPACE]),
+        ("a wrapper with /proc hidden", True, [WITHOUT_PROC]))
     DELAYS_MS = ((0, 3), (3, 15), (15, 50))
     RUNS = 10  # for each range of delays
     AT_THE_PAUSE = 3  # runs killed at the pause, and runs that wait
@@ -1069,19 +1070,22 @@ class PauseForTheProgram(TempDirTest):
                                  preexec_fn=child_setup(no_core_dumps))
         os.close(reader)
         self.addCleanup(os.close, writer)  # kept open: a pause left would wait for good
+        if not prefix or prefix[0] != WITHOUT_PROC and "--fork" not in prefix:
+            return outer, outer.pid, {outer.pid}, writer
+        # Started further down: the program, or its end (the set-up then
+        # ends, or in a pid namespace its first process sleeps).
+        below = []
+
+        def program_or_end():
+            below[:] = descendants(outer.pid)
+            return (any(started_as(pid, APSOLUTNA) for pid in below) or outer.poll() is not None
+                    or any(started_as(pid, "sleep") for pid in below))
+        await_true(self, "the program in its set-up", program_or_end)
+        program = next((pid for pid in below if started_as(pid, APSOLUTNA)), None)
         holders = {outer.pid}
-        if "--pid" in prefix:
-            init = []
-            await_true(self, "the namespace's first process",
-                       lambda: init.extend(children_of(outer.pid)) or init)
-            holders.add(init[0])
-            # The program, or its end: the first process then sleeps.
-            program = []
-            await_true(self, "the program in the namespace",
-                       lambda: program.append(child_running(init[0], APSOLUTNA))
-                       or program[-1] or started_as(init[0], "sleep"))
-            return outer, program[-1], holders, writer
-        return outer, outer.pid, holders, writer
+        if "--pid" in prefix and below:
+            holders.add(below[0])  # the namespace's first process
+        return outer, program, holders, writer
 
     def end(self, outer, holders):
         for pid in holders:
