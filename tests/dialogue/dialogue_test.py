@@ -24,10 +24,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (  # noqa: E402
     APSOLUTNA, BASE_ENV, CMD, NEGATIVE, NOT_NEGATIVE, ONE_START, PAUSE_PROMPT, PROMPT, TIMEOUT,
     InteractiveShell, PseudoTerminal, StandInShell, TempDirTest, Terminal, await_true, can_run,
-    child_running, child_setup, children_of, default_signals, descendants, dialogue, emulated,
-    gone, ids_of, kill_if_there, line_editor, log_of, no_core_dumps, on_screen, parent_of,
-    pending_input, process_state, processes_with, raw, reached_our_code, read_until,
-    read_until_or_end, run, seconds_until, signal_sets, started_as, write_stub, write_wrapper)
+    child_setup, children_of, default_signals, descendants, dialogue, emulated, gone, ids_of,
+    kill_if_there, line_editor, log_of, no_core_dumps, on_screen, parent_of,
+    pause_uses_process_descriptors, pending_input, process_state, processes_with, raw,
+    reached_our_code, read_until, read_until_or_end, run, seconds_until, signal_sets, started_as,
+    write_stub, write_wrapper)
 
 
 class DialogueBytes(TempDirTest):
@@ -1218,9 +1219,12 @@ class PauseForTheProgram(TempDirTest):
                           % (name, first, last, self.RUNS, interpreters, processes), flush=True)
                 self.assertEqual(skipped, 0, "the pause did not wait")
                 self.assertNotIn(None, took, "the pause outlived the program")
-                if self.native and ended:
-                    # The fastest of a few: one run slowed by a loaded
-                    # machine is no fault; an end seen late, every time, is.
+                # Seen at once natively: the parent's end always, an
+                # ancestor's where the system has process descriptors (else
+                # at the next look, a tenth of a second).  The fastest of a
+                # few: one run slowed by a loaded machine is no fault; an end
+                # seen late, every time, is.
+                if self.native and ended and (not wrapped or pause_uses_process_descriptors()):
                     self.assertLess(min(ended), 0.05, "the program's end was seen late")
                 self.assertEqual(left, [0] * len(self.DELAYS_MS), "interpreters left")
 

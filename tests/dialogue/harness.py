@@ -589,19 +589,6 @@ def started_as(pid, program):
         return False
 
 
-def child_running(parent, program):
-    """The child of `parent` that runs `program`, or None."""
-    try:  # the kernel's list, where it keeps one: quicker than a scan of /proc
-        with open("/proc/%d/task/%d/children" % (parent, parent)) as f:
-            children = [int(pid) for pid in f.read().split()]
-    except OSError:
-        children = children_of(parent)
-    for child in children:
-        if started_as(child, program):
-            return child
-    return None
-
-
 def descendants(pid):
     """The processes below `pid`, from the kernel's lists of children."""
     found = []
@@ -663,23 +650,23 @@ def holds_a_process_descriptor(pid):
     return False
 
 
-_marks_its_start = []
+_uses_process_descriptors = []
 
 
-def interpreter_marks_its_start():
+def pause_uses_process_descriptors():
     """Whether cmd.exe at its pause holds a process descriptor, as it opens
     one on its parent first thing where the system (and the emulator) has
     them."""
-    if not _marks_its_start:
+    if not _uses_process_descriptors:
         p = subprocess.Popen([CMD, "/c", "PAUSE"], stdin=subprocess.PIPE,
                              stdout=subprocess.PIPE, env=BASE_ENV, preexec_fn=child_setup())
         with p:
             read_until_or_end(p.stdout.fileno(), PAUSE_PROMPT)
-            _marks_its_start.append(holds_a_process_descriptor(p.pid))
+            _uses_process_descriptors.append(holds_a_process_descriptor(p.pid))
             p.stdin.write(b"x")
             p.stdin.close()
             p.wait(TIMEOUT)
-    return _marks_its_start[0]
+    return _uses_process_descriptors[0]
 
 
 def reached_our_code(pid):
@@ -689,6 +676,6 @@ def reached_our_code(pid):
     that far (on a loaded machine it may wait its turn for seconds, its
     start taking milliseconds of processor time) is still starting, and
     once it runs cmd.exe will find the program gone and end."""
-    if not emulated(CMD) or not interpreter_marks_its_start():
+    if not emulated(CMD) or not pause_uses_process_descriptors():
         return True
     return holds_a_process_descriptor(pid)
