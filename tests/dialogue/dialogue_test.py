@@ -1027,14 +1027,14 @@ class EarlyKill(unittest.TestCase):
 
 class PauseForTheProgram(TempDirTest):
     """The pause watches the program it is for, whatever stands between:
-    directly its child, under a wrapper script that waits for it, and
-    such a wrapper in a user namespace, in a pid namespace with its own
-    /proc and with the host's, and with /proc hidden.  Without a kill the pause waits for its
-    key; killed at the pause, the program takes its interpreter along at
-    once (natively within 50 ms); killed 0-50 ms after it started its
-    interpreter, no process of the run is left after half a second
-    (under an emulator, after EarlyKill's minute).  Each set-up prints
-    its counts."""
+    directly its child, under a wrapper script that waits for it, and such
+    a wrapper in a user namespace, in a pid namespace with its own /proc
+    and with the host's, and with /proc hidden.  Without a kill the pause
+    waits for its key; killed at the pause, the program takes its
+    interpreter along at once (natively within 50 ms); killed 0-50 ms
+    after it started its interpreter, no process of the run is left after
+    half a second (under an emulator, after EarlyKill's minute).  Each
+    set-up prints its counts."""
 
     # In a pid namespace the program starts at pid 4, after two others:
     # as pid 1 or 2 it would pass by chance.
