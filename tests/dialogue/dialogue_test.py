@@ -1069,8 +1069,7 @@ class PauseForTheProgram(TempDirTest):
         outer = subprocess.Popen(prefix + [APSOLUTNA], stdin=reader, stdout=stdout,
                                  stderr=subprocess.DEVNULL, env=env,
                                  preexec_fn=child_setup(no_core_dumps))
-        os.close(reader)
-        self.addCleanup(os.close, writer)  # kept open: a pause left would wait for good
+        os.close(reader)  # the writer is kept open: a pause left would wait for good
         if not prefix or prefix[0] != WITHOUT_PROC and "--fork" not in prefix:
             return outer, outer.pid, {outer.pid}, writer
         # Started further down: the program, or its end (the set-up then
@@ -1088,10 +1087,14 @@ class PauseForTheProgram(TempDirTest):
             holders.add(below[0])  # the namespace's first process
         return outer, program, holders, writer
 
-    def end(self, outer, holders):
+    def end(self, outer, holders, *fds):
+        """Ends what holds the set-up (the namespace's first process takes
+        the rest along) and closes `fds`."""
         for pid in holders:
-            kill_if_there(pid)  # the namespace's first process takes the rest along
+            kill_if_there(pid)
         outer.wait(TIMEOUT)
+        for fd in fds:
+            os.close(fd)
 
     def left_after(self, marker, holders, seconds):
         """The interpreters that ran our code, and the processes in all, of
@@ -1111,7 +1114,6 @@ class PauseForTheProgram(TempDirTest):
         ended as it should, the wrapper, if any, reporting status 0."""
         marker = "APSOLUTNA_TEST_RUN=%d-%s-wait-%d" % (os.getpid(), name, run)
         out_reader, out_writer = os.pipe()
-        self.addCleanup(os.close, out_reader)
         outer, _, holders, keys = self.start(wrapped, prefix, out_writer, marker)
         os.close(out_writer)
         output = read_until_or_end(out_reader, PAUSE_PROMPT)
@@ -1121,7 +1123,7 @@ class PauseForTheProgram(TempDirTest):
             # may hold the output open).
             for _ in range(2 if wrapped else 1):
                 output += read_until_or_end(out_reader, b"\n")
-        self.end(outer, holders)
+        self.end(outer, holders, keys, out_reader)
         expected = dialogue(NOT_NEGATIVE, b"2.5") + PAUSE_PROMPT + b"\n"
         return output == expected + (b"wrapper: status 0\n" if wrapped else b"")
 
@@ -1131,11 +1133,10 @@ class PauseForTheProgram(TempDirTest):
         when there was no pause."""
         marker = "APSOLUTNA_TEST_RUN=%d-%s-pause-%d" % (os.getpid(), name, run)
         out_reader, out_writer = os.pipe()
-        self.addCleanup(os.close, out_reader)
-        outer, program, holders, _ = self.start(wrapped, prefix, out_writer, marker)
+        outer, program, holders, keys = self.start(wrapped, prefix, out_writer, marker)
         os.close(out_writer)
         if not read_until_or_end(out_reader, PAUSE_PROMPT).endswith(PAUSE_PROMPT):
-            self.end(outer, holders)
+            self.end(outer, holders, keys, out_reader)
             return "skipped"
         interpreters = descendants(program)
         start = time.monotonic()
@@ -1147,7 +1148,7 @@ class PauseForTheProgram(TempDirTest):
         if program == outer.pid:
             outer.wait(TIMEOUT)
         left = self.left_after(marker, holders | {program}, 0)[1]
-        self.end(outer, holders)
+        self.end(outer, holders, keys, out_reader)
         return None if left else took
 
     def kill_after_spawn(self, program, delay):
@@ -1177,16 +1178,16 @@ class PauseForTheProgram(TempDirTest):
         marker = "APSOLUTNA_TEST_RUN=%d-%s-early-%d" % (os.getpid(), name, first)
         runs = []
         for delay in EarlyKill.delays(self.RUNS, first, last):
-            outer, program, holders, _ = self.start(wrapped, prefix, subprocess.DEVNULL, marker)
+            outer, program, holders, keys = self.start(wrapped, prefix, subprocess.DEVNULL, marker)
             if program is not None:  # else it ended already, with no pause
                 self.kill_after_spawn(program, delay)
             if program == outer.pid:
                 outer.wait(TIMEOUT)
-            runs.append((outer, holders))
-        every_holder = set().union(*(holders for _, holders in runs))
+            runs.append((outer, holders, keys))
+        every_holder = set().union(*(holders for _, holders, _ in runs))
         left = self.left_after(marker, every_holder, self.allowance)
-        for outer, holders in runs:
-            self.end(outer, holders)
+        for outer, holders, keys in runs:
+            self.end(outer, holders, keys)
         return left
 
     def test_the_pause_ends_with_the_program(self):
