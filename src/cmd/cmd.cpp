@@ -23,19 +23,27 @@
 // - SIGTSTP (and SIGTTIN) put them back and stop; continued, the pause
 //   takes the key input again once it is in front, and waits without
 //   touching the terminal until then, every signal open to it;
-// - the pause ends, with status 1 and without reading, within a tenth of
-//   a second of the process that started it being gone, for any reason
-//   (on Linux at once).  The program names itself in the environment
-//   variable APSOLUTNA_PAUSE_PARENT: when that process is not this one's
-//   parent and has ended already, it was gone before this one could look,
-//   and the pause ends at once, without its prompt.  Without that name,
-//   or with the name of a process that is still there (a program in
-//   between started this one), the process that started it is the parent.
+// - the pause ends, with status 1 and without reading, once the program it
+//   is for is gone, for any reason: at once where the system has process
+//   descriptors (Linux), elsewhere within a tenth of a second.  The program
+//   names itself in the environment variable APSOLUTNA_PAUSE_PARENT (a
+//   process id in decimal digits; any other value is no name at all).
+//   Named or not, the parent is watched: its end ends the pause.  When the
+//   name is that of an ancestor (a program in between started this one,
+//   say a script that waits for it), that ancestor is watched too, however
+//   many processes stand between.  A name of a process that has ended, or
+//   of one that is neither the parent nor an ancestor (the one that stood
+//   between has ended and this one was handed on), means that the program
+//   waits no more: the pause ends at once, without its prompt.  Where /proc
+//   does not show this process's own tree (none, or that of another pid
+//   namespace), a named process that is still there is taken for an
+//   ancestor.
 // Plain system calls only: nothing here is worth the start-up of iostreams.
 #include <fcntl.h>
 #include <signal.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #endif
 #include <sys/select.h>
 #include <termios.h>
@@ -45,6 +53,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <limits>
 
 #include "platform/signals_posix.hpp"
 #include "platform/terminal_posix.hpp"
@@ -61,8 +71,17 @@ const char kUsage[] = "cmd.exe: the only command understood is \"/c PAUSE\"\n";
 const int kLookMs = 100;
 const int kRestOfKeyMs = 100;
 
-// The process that started the pause.
+// The process that started the pause, and the program it is for when that
+// is an ancestor further up (0 when the parent is the program); each with a
+// descriptor that tells its end at once, or -1 where there is none.
 pid_t parent = 0;
+pid_t program = 0;
+int parentEnd = -1;
+int programEnd = -1;
+
+// Whether /proc shows this process's own pid namespace: it speaks of this
+// process as "self".
+bool procIsOurs = false;
 
 // Whether standard input is a terminal (its settings before the pause are
 // saved in terminal_posix.cpp), its settings during the pause, and whether
@@ -166,18 +185,85 @@ pid_t parentOf(pid_t pid) {
   return -1;
 }
 
-// Whether process `named`, not this one's parent (now `now`), is gone: it
-// is no ancestor of this process (the parent ended and this one was handed
-// on), where /proc tells; elsewhere, when there is no such process.  An
-// ancestor is still there: a program in between started this one.
-bool gone(pid_t named, pid_t now) {
-  pid_t ancestor = now;
-  for (int steps = 0; ancestor > 1 && steps < 4096; ++steps) {
-    if (ancestor == named) return false;
+// Whether /proc/self names this process: /proc is this pid namespace's.
+bool procShowsThisProcess() {
+  char link[32];
+  const ssize_t n = readlink("/proc/self", link, sizeof link - 1);
+  if (n <= 0) return false;
+  link[n] = '\0';
+  char* end = nullptr;
+  const long id = std::strtol(link, &end, 10);
+  return *end == '\0' && id == static_cast<long>(getpid());
+}
+
+enum class Ancestry : unsigned char { yes, no, unknown };
+
+// Whether process `pid` is an ancestor of this one, as /proc tells.
+Ancestry ancestry(pid_t pid) {
+  if (!procIsOurs) return Ancestry::unknown;
+  pid_t ancestor = getppid();
+  for (int steps = 0; ancestor > 0 && steps < 4096; ++steps) {
+    if (ancestor == pid) return Ancestry::yes;
     ancestor = parentOf(ancestor);
   }
-  if (ancestor != -1) return true;
-  return kill(named, 0) != 0 && errno == ESRCH;
+  return ancestor == 0 ? Ancestry::no : Ancestry::unknown;
+}
+
+// Whether there is a process `pid` (it may have ended and not been waited
+// for yet).
+bool there(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+// A descriptor that becomes readable when process `pid` ends, or -1 with
+// errno set (ESRCH: there is no such process).  Where the system has none
+// (ENOSYS on an old kernel, say), the wait looks every tenth of a second.
+int endOf(pid_t pid) {
+#if defined(SYS_pidfd_open)
+  const long fd = syscall(SYS_pidfd_open, static_cast<long>(pid), 0L);
+  if (fd >= FD_SETSIZE) {
+    close(static_cast<int>(fd));
+    errno = EMFILE;
+    return -1;
+  }
+  return static_cast<int>(fd);
+#else
+  errno = there(pid) ? ENOSYS : ESRCH;
+  return -1;
+#endif
+}
+
+// The process id that APSOLUTNA_PAUSE_PARENT names: decimal digits only,
+// a process id; 0 when it names none.
+pid_t hintedProgram() {
+  const char* hint = std::getenv("APSOLUTNA_PAUSE_PARENT");
+  if (hint == nullptr || *hint == '\0') return 0;
+  const long long most = std::numeric_limits<pid_t>::max();
+  long long value = 0;
+  for (const char* digit = hint; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9') return 0;
+    value = value * 10 + (*digit - '0');
+    if (value > most) return 0;
+  }
+  return static_cast<pid_t>(value);
+}
+
+// Whether descriptor `fd` can be read now.
+bool readable(int fd) {
+  fd_set in;
+  FD_ZERO(&in);
+  FD_SET(fd, &in);
+  timeval now{};
+  return select(fd + 1, &in, nullptr, nullptr, &now) > 0;
+}
+
+// Whether the program the pause is for is gone: the parent has changed or
+// ended, or the ancestor watched has ended (where no descriptor tells: it
+// is no ancestor any more, or no longer there).
+bool programGone() {
+  if (getppid() != parent || (parentEnd >= 0 && readable(parentEnd))) return true;
+  if (program == 0) return false;
+  if (programEnd >= 0) return readable(programEnd);
+  const Ancestry now = ancestry(program);
+  return now == Ancestry::no || (now == Ancestry::unknown && !there(program));
 }
 
 extern "C" void onEnd(int number) {
@@ -219,16 +305,24 @@ void catchSignals() {
   catchSignal(SIGCHLD, onWake);  // the parent's end, on Linux
 }
 
-// The process that started the pause (see the top of this file), or 0 when
-// it is gone already.
-pid_t findParent() {
-  const pid_t now = getppid();
-  const char* hint = std::getenv("APSOLUTNA_PAUSE_PARENT");
-  if (hint == nullptr || *hint == '\0') return now;
-  char* end = nullptr;
-  const long named = std::strtol(hint, &end, 10);
-  if (*end != '\0' || named <= 1 || named == now) return now;
-  return gone(static_cast<pid_t>(named), now) ? 0 : now;
+// Finds what the wait watches (see the top of this file); false when the
+// program is gone already.  Each descriptor is opened before the process
+// is checked, so that a process id taken again by another process cannot
+// stand in for the one checked.
+bool watchProgram() {
+  parent = getppid();
+  parentEnd = endOf(parent);
+  procIsOurs = procShowsThisProcess();
+  const pid_t named = hintedProgram();
+  if (named != 0 && named != parent) {
+    programEnd = endOf(named);
+    if (programEnd < 0 && errno == ESRCH) return false;
+    const Ancestry found = ancestry(named);
+    if (found == Ancestry::no) return false;
+    if (found == Ancestry::unknown && programEnd < 0 && !there(named)) return false;
+    program = named;
+  }
+  return !programGone();
 }
 
 // The terminal's settings for the pause: out of line mode, so that no key
@@ -259,8 +353,8 @@ bool takeKeyInput() {
 // Waits until standard input can be read, for at most `ms` milliseconds
 // (for ever when negative); false when the time ran out.  At a terminal
 // that another group holds, it waits without looking at the input, until
-// its group is in front and the key input taken.  When the process that
-// started the pause is gone, the terminal is put back and this one ends,
+// its group is in front and the key input taken.  When the program the
+// pause is for is gone, the terminal is put back and this one ends,
 // without reading.
 bool waitForInput(int ms) {
   for (;;) {
@@ -268,15 +362,21 @@ bool waitForInput(int ms) {
     const bool look = !atTerminal || takeKeyInput();
     fd_set in;
     FD_ZERO(&in);
-    if (look) FD_SET(STDIN_FILENO, &in);
+    int highest = -1;
+    for (const int fd : {look ? STDIN_FILENO : -1, parentEnd, programEnd}) {
+      if (fd < 0) continue;
+      FD_SET(fd, &in);
+      if (fd > highest) highest = fd;
+    }
     timeval wait{};
     wait.tv_usec = static_cast<suseconds_t>(slice) * 1000;
-    const int ready = select(STDIN_FILENO + 1, &in, nullptr, nullptr, &wait);
-    if (getppid() != parent) {
+    const int ready = select(highest + 1, &in, nullptr, nullptr, &wait);
+    if (programGone()) {
       endKeyInput();
       _exit(1);
     }
-    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;  // the read tells an error
+    if (ready > 0 && look && FD_ISSET(STDIN_FILENO, &in)) return true;
+    if (ready < 0 && errno != EINTR) return true;  // the read tells an error
     if (ready == 0 && ms >= 0) {
       ms -= slice;
       if (ms <= 0) return false;
@@ -331,8 +431,7 @@ int main(int argc, char** argv) {
   // Told at once when the parent ends; set before the parent is looked at.
   prctl(PR_SET_PDEATHSIG, SIGCHLD);
 #endif
-  parent = findParent();
-  if (parent == 0 || getppid() != parent) return 1;  // gone before the pause
+  if (!watchProgram()) return 1;  // gone before the pause
   platform::posix::makeInputBlocking();
   atTerminal = platform::posix::saveTerminal();
   if (atTerminal) {

@@ -22,12 +22,13 @@ import unittest
 # The harness lies beside this file, wherever the tests are started from.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (  # noqa: E402
-    APSOLUTNA, BASE_ENV, CMD, NEGATIVE, NOT_NEGATIVE, ONE_START, PAUSE_PROMPT, PROMPT,
-    TIMEOUT, InteractiveShell, PseudoTerminal, SignalHold, StandInShell, TempDirTest, Terminal,
-    address_space, await_reading, await_true, child_setup, children_of, default_signals,
-    dialogue, emulated, gone, ids_of, kill_if_there, line_editor, log_of, no_core_dumps,
-    on_screen, parent_of, pending_input, process_state, processes_with, raw, read_until, run,
-    seconds_until, signal_sets, smallest_limit, write_stub)
+    APSOLUTNA, BASE_ENV, CMD, NEGATIVE, NOT_NEGATIVE, ONE_START, PAUSE_PROMPT, PROMPT, TIMEOUT,
+    InteractiveShell, PseudoTerminal, SignalHold, StandInShell, TempDirTest, Terminal,
+    address_space, await_reading, await_true, can_run, child_setup, children_of,
+    default_signals, descendants, dialogue, emulated, gone, ids_of, kill_if_there, line_editor,
+    log_of, no_core_dumps, on_screen, parent_of, pause_uses_process_descriptors, pending_input,
+    process_state, processes_with, raw, reached_our_code, read_until, read_until_or_end, run,
+    seconds_until, signal_sets, smallest_limit, started_as, write_stub, write_wrapper)
 from harness import EXEC_LIMITED, exec_limited, statically_linked  # noqa: E402
 
 
@@ -1242,7 +1243,9 @@ class EarlyKill(unittest.TestCase):
     """SIGKILL to the program while its interpreter is still starting, at
     delays after the start that cover the start of the interpreter: no
     interpreter is left waiting, on a pipe or as a job at a terminal.  Each
-    case prints its runs and the interpreters left."""
+    case prints its runs and the interpreters left.  Under an emulator, one
+    that has not yet reached cmd.exe's own code (harness.reached_our_code)
+    is printed and not counted: it is still starting."""
 
     def setUp(self):
         # Every process of this case's runs carries it in its environment.
@@ -1256,18 +1259,27 @@ class EarlyKill(unittest.TestCase):
     def left(self):
         """The interpreters still there once all have had time to end (a
         minute: under an emulator on a loaded machine, one that ends may take
-        seconds to start first), each printed with its command and state."""
+        seconds to start first), each printed with its command and state:
+        (those that ran our code, those whose emulator had not got that far
+        yet)."""
         marker = self.marker.encode()
         seconds_until(lambda: not processes_with(marker), timeout=60)
-        left = processes_with(marker)
-        for pid in left:
+        ours = starting = 0
+        for pid in processes_with(marker):
             try:
                 with open("/proc/%d/cmdline" % pid, "rb") as f:
                     command = f.read().replace(b"\0", b" ").decode(errors="replace")
-                print("\nleft: %d %s(state %s)" % (pid, command, process_state(pid)), flush=True)
+                state = process_state(pid)
             except OSError:  # gone meanwhile
-                pass
-        return len(left)
+                continue
+            if reached_our_code(pid):
+                ours += 1
+                print("\nleft: %d %s(state %s)" % (pid, command, state), flush=True)
+            else:
+                starting += 1
+                print("\nleft, its emulator still starting: %d %s(state %s)"
+                      % (pid, command, state), flush=True)
+        return ours, starting
 
     @staticmethod
     def delays(runs, first, last):
@@ -1294,7 +1306,10 @@ class EarlyKill(unittest.TestCase):
         os.kill(program, signal.SIGKILL)
 
     def report(self, where, runs, left, changed=None):
-        text = "early SIGKILL %s: %d runs, %d interpreters left" % (where, runs, left)
+        ours, starting = left
+        text = "early SIGKILL %s: %d runs, %d interpreters left" % (where, runs, ours)
+        if starting:
+            text += " (and %d emulators still starting, not counted)" % starting
         if changed is not None:
             text += ", %d with the terminal or the next line not the shell's" % changed
         print("\n" + text, flush=True)
@@ -1315,7 +1330,7 @@ class EarlyKill(unittest.TestCase):
             p.wait(TIMEOUT)
         left = self.left()
         self.report("on a pipe", len(delays), left)
-        self.assertEqual(left, 0)
+        self.assertEqual(left[0], 0)
 
     def test_as_a_job_at_a_terminal(self):
         delays = self.delays(100, 0, 3)
@@ -1332,7 +1347,288 @@ class EarlyKill(unittest.TestCase):
                 changed += 1
         left = self.left()
         self.report("as a job at a terminal", len(delays), left, changed)
-        self.assertEqual((left, changed), (0, 0))
+        self.assertEqual((left[0], changed), (0, 0))
+
+
+class PauseForTheProgram(TempDirTest):
+    """The pause watches the program it is for, whatever stands between:
+    directly its child, under a wrapper script that waits for it, and such
+    a wrapper in a user namespace, in a pid namespace with its own /proc
+    and with the host's, and with /proc hidden.  Without a kill the pause
+    waits for its key; killed at the pause, the program takes its
+    interpreter along at once (natively within 50 ms); killed 0-50 ms
+    after it started its interpreter, no process of the run is left after
+    half a second (under an emulator, after EarlyKill's minute).  Each
+    set-up prints its counts."""
+
+    # In a pid namespace the program starts at pid 4, after two others:
+    # as pid 1 or 2 it would pass by chance.
+    IN_A_NAMESPACE = '/bin/true; /bin/true; "$0"; exec sleep 60 >/dev/null 2>&1'
+    SETUPS = (
+        ("directly", False, []),
+        ("a waiting wrapper", True, []),
+        ("a wrapper in a user namespace", True, ["unshare", "--user", "--map-root-user"]),
+        ("a wrapper in a pid namespace with its own /proc", True,
+         ["unshare", "--pid", "--fork", "--mount-proc", "/bin/sh", "-c", IN_A_NAMESPACE]),
+        ("a wrapper in a pid namespace with the host's /proc", True,
+         ["unshare", "--pid", "--fork", "/bin/sh", "-c", IN_A_NAMESPACE]),
+        ("a wrapper with /proc hidden", True, [WITHOUT_PROC]))
+    DELAYS_MS = ((0, 3), (3, 15), (15, 50))
+    RUNS = 10  # for each range of delays
+    AT_THE_PAUSE = 3  # runs killed at the pause, and runs that wait
+
+    def setUp(self):
+        super().setUp()
+        self.wrapper = write_wrapper(self.path("wrapper"))
+        self.native = not emulated(APSOLUTNA)
+        self.allowance = 0.5 if self.native else 60
+
+    def start(self, wrapped, prefix, stdout, marker):
+        """The run's outer process, the program's pid and the processes
+        that hold the set-up (not counted as left)."""
+        env = dict(BASE_ENV, **dict([marker.split("=", 1)]))
+        if wrapped:
+            env.update(COMSPEC=self.wrapper, REALCMD=CMD)
+        reader, writer = os.pipe()
+        os.write(writer, b"2.5\n")
+        outer = subprocess.Popen(prefix + [APSOLUTNA], stdin=reader, stdout=stdout,
+                                 stderr=subprocess.DEVNULL, env=env,
+                                 preexec_fn=child_setup(no_core_dumps))
+        os.close(reader)  # the writer is kept open: a pause left would wait for good
+        if not prefix or prefix[0] != WITHOUT_PROC and "--fork" not in prefix:
+            return outer, outer.pid, {outer.pid}, writer
+        # Started further down: the program, or its end (the set-up then
+        # ends, or in a pid namespace its first process sleeps).
+        below = []
+
+        def program_or_end():
+            below[:] = descendants(outer.pid)
+            return (any(started_as(pid, APSOLUTNA) for pid in below) or outer.poll() is not None
+                    or any(started_as(pid, "sleep") for pid in below))
+        await_true(self, "the program in its set-up", program_or_end)
+        program = next((pid for pid in below if started_as(pid, APSOLUTNA)), None)
+        holders = {outer.pid}
+        if "--pid" in prefix and below:
+            holders.add(below[0])  # the namespace's first process
+        return outer, program, holders, writer
+
+    def end(self, outer, holders, *fds):
+        """Ends what holds the set-up (the namespace's first process takes
+        the rest along) and closes `fds`."""
+        for pid in holders:
+            kill_if_there(pid)
+        outer.wait(TIMEOUT)
+        for fd in fds:
+            os.close(fd)
+
+    def left_after(self, marker, holders, seconds):
+        """The interpreters that ran our code, and the processes in all, of
+        the run (but those holding the set-up) still there after `seconds`;
+        each is killed."""
+        def left():
+            return [pid for pid in processes_with(marker.encode()) if pid not in holders]
+        seconds_until(lambda: not left(), timeout=seconds)
+        found = left()
+        interpreters = sum(started_as(pid, CMD) and reached_our_code(pid) for pid in found)
+        for pid in found:
+            kill_if_there(pid)
+        return interpreters, len(found)
+
+    def waits(self, name, wrapped, prefix, run):
+        """Whether the pause waited for its key and then the dialogue
+        ended as it should, the wrapper, if any, reporting status 0."""
+        marker = "APSOLUTNA_TEST_RUN=%d-%s-wait-%d" % (os.getpid(), name, run)
+        out_reader, out_writer = os.pipe()
+        outer, _, holders, keys = self.start(wrapped, prefix, out_writer, marker)
+        os.close(out_writer)
+        output = read_until_or_end(out_reader, PAUSE_PROMPT)
+        if output.endswith(PAUSE_PROMPT):
+            os.write(keys, b"x")
+            # The pause's line end, and the wrapper's report (the set-up
+            # may hold the output open).
+            for _ in range(2 if wrapped else 1):
+                output += read_until_or_end(out_reader, b"\n")
+        self.end(outer, holders, keys, out_reader)
+        expected = dialogue(NOT_NEGATIVE, b"2.5") + PAUSE_PROMPT + b"\n"
+        return output == expected + (b"wrapper: status 0\n" if wrapped else b"")
+
+    def ends_after_a_kill_at_the_pause(self, name, wrapped, prefix, run):
+        """How long the interpreter (and the wrapper) took to end after a
+        SIGKILL to the program at the pause: None when they did not, "skipped"
+        when there was no pause."""
+        marker = "APSOLUTNA_TEST_RUN=%d-%s-pause-%d" % (os.getpid(), name, run)
+        out_reader, out_writer = os.pipe()
+        outer, program, holders, keys = self.start(wrapped, prefix, out_writer, marker)
+        os.close(out_writer)
+        if not read_until_or_end(out_reader, PAUSE_PROMPT).endswith(PAUSE_PROMPT):
+            self.end(outer, holders, keys, out_reader)
+            return "skipped"
+        interpreters = descendants(program)
+        start = time.monotonic()
+        os.kill(program, signal.SIGKILL)
+        took = seconds_until(lambda: all(gone(pid) for pid in interpreters),
+                             interval=0.0005, timeout=self.allowance)
+        if took is not None:
+            took = time.monotonic() - start
+        if program == outer.pid:
+            outer.wait(TIMEOUT)
+        left = self.left_after(marker, holders | {program}, 0)[1]
+        self.end(outer, holders, keys, out_reader)
+        return None if left else took
+
+    def kill_after_spawn(self, program, delay):
+        """SIGKILL to `program` `delay` seconds after it has started its
+        interpreter (or after its end: a pause skipped is counted apart)."""
+        children = "/proc/%d/task/%d/children" % (program, program)
+        if not os.path.exists("/proc/self/task/%d/children" % os.getpid()):
+            self.skipTest("the system does not list a process's children (%s)" % children)
+
+        def spawned():
+            try:
+                with open(children) as f:
+                    if f.read().strip():
+                        return True
+            except OSError:  # ended
+                pass
+            return gone(program)
+        # Looked at without a pause: the kill's time is the case.
+        seconds_until(spawned, interval=0)
+        time.sleep(delay)
+        kill_if_there(program)
+
+    def early_kills(self, name, wrapped, prefix, first, last):
+        """The interpreters, and the processes in all, left after early
+        kills from `first` to `last` ms after the program started its
+        interpreter, half a second (or the allowance) after the last."""
+        marker = "APSOLUTNA_TEST_RUN=%d-%s-early-%d" % (os.getpid(), name, first)
+        runs = []
+        for delay in EarlyKill.delays(self.RUNS, first, last):
+            outer, program, holders, keys = self.start(wrapped, prefix, subprocess.DEVNULL, marker)
+            if program is not None:  # else it ended already, with no pause
+                self.kill_after_spawn(program, delay)
+            if program == outer.pid:
+                outer.wait(TIMEOUT)
+            runs.append((outer, holders, keys))
+        every_holder = set().union(*(holders for _, holders, _ in runs))
+        left = self.left_after(marker, every_holder, self.allowance)
+        for outer, holders, keys in runs:
+            self.end(outer, holders, keys)
+        return left
+
+    def test_the_pause_ends_with_the_program(self):
+        for name, wrapped, prefix in self.SETUPS:
+            with self.subTest(setup=name):
+                if prefix:
+                    # The namespaces alone, around a program that does nothing.
+                    unshare = prefix[:prefix.index("/bin/sh")] if "/bin/sh" in prefix else prefix
+                    why = can_run(unshare + ["true"])
+                    if why is not None:
+                        self.skipTest("cannot make the set-up here: " + why)
+                skipped = sum(not self.waits(name, wrapped, prefix, run)
+                              for run in range(self.AT_THE_PAUSE))
+                took = [self.ends_after_a_kill_at_the_pause(name, wrapped, prefix, run)
+                        for run in range(self.AT_THE_PAUSE)]
+                skipped += took.count("skipped")
+                ended = [t for t in took if t not in (None, "skipped")]
+                text = "early SIGKILL through %s: %d pauses, %d skipped" % (
+                    name, 2 * self.AT_THE_PAUSE, skipped)
+                text += "; %d killed at the pause, %d left" % (len(took), took.count(None))
+                if ended:
+                    text += ", the fastest ended %.1f ms after" % (min(ended) * 1000)
+                print("\n" + text, flush=True)
+                left = []
+                for first, last in self.DELAYS_MS:
+                    interpreters, processes = self.early_kills(name, wrapped, prefix, first, last)
+                    left.append(interpreters)
+                    print("early SIGKILL through %s, %d-%d ms after the start: "
+                          "%d runs, %d interpreters left (%d processes)"
+                          % (name, first, last, self.RUNS, interpreters, processes), flush=True)
+                self.assertEqual(skipped, 0, "the pause did not wait")
+                self.assertNotIn(None, took, "the pause outlived the program")
+                # Seen at once natively: the parent's end always, an
+                # ancestor's where the system has process descriptors (else
+                # at the next look, a tenth of a second).  The fastest of a
+                # few: one run slowed by a loaded machine is no fault; an end
+                # seen late, every time, is.
+                if self.native and ended and (not wrapped or pause_uses_process_descriptors()):
+                    self.assertLess(min(ended), 0.05, "the program's end was seen late")
+                self.assertEqual(left, [0] * len(self.DELAYS_MS), "interpreters left")
+
+
+class PauseHint(TempDirTest):
+    """cmd.exe run by hand with each kind of APSOLUTNA_PAUSE_PARENT: as if
+    absent, or naming its parent or an ancestor, it waits for its key; a
+    process that has ended, or a live one that is neither, ends it at
+    once with status 1, without its prompt.  Anything but decimal digits
+    that name a process id is no hint at all."""
+
+    def dead_pid(self):
+        p = subprocess.Popen(["/bin/true"])
+        p.wait()
+        return p.pid
+
+    def outcome(self, args, hint):
+        """(status, whether it waited for a key) for cmd.exe started by
+        `args` with the hint `hint` (None: none)."""
+        env = dict(BASE_ENV)
+        if hint is not None:
+            env["APSOLUTNA_PAUSE_PARENT"] = hint
+        p = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env,
+                             preexec_fn=child_setup())
+        self.addCleanup(p.stdout.close)
+        self.addCleanup(p.stdin.close)
+        output = read_until_or_end(p.stdout.fileno(), PAUSE_PROMPT)
+        waited = output == PAUSE_PROMPT and p.poll() is None
+        if waited:
+            try:
+                p.stdin.write(b"x")
+                p.stdin.flush()
+            except BrokenPipeError:  # it had ended, just after its prompt
+                waited = False
+            else:
+                output += read_until_or_end(p.stdout.fileno())
+                waited = output == PAUSE_PROMPT + b"\n"
+        if not waited and output != b"":
+            self.fail("wrote %r and did not wait" % output)
+        try:
+            return p.wait(TIMEOUT), waited
+        finally:
+            kill_if_there(p.pid)
+
+    def test_table_of_hints(self):
+        sleeper = subprocess.Popen(["sleep", "60"])
+        self.addCleanup(sleeper.wait)
+        self.addCleanup(sleeper.kill)
+        me = str(os.getpid())
+        dead = str(self.dead_pid())
+        direct = [CMD, "/c", "PAUSE"]
+        through_sh = ["/bin/sh", "-c", '"$0" /c PAUSE; exit $?', CMD]
+        itself = ["/bin/sh", "-c", 'APSOLUTNA_PAUSE_PARENT=$$ exec "$0" /c PAUSE', CMD]
+        waits, ends = (0, True), (1, False)
+        cases = [
+            ("absent", direct, None, waits),
+            ("its parent", direct, me, waits),
+            ("an ancestor", through_sh, me, waits),
+            ("a live process that is neither", direct, str(sleeper.pid), ends),
+            ("itself", itself, None, ends),
+            ("a process that has ended", direct, dead, ends),
+            ("the largest process id, no such process", direct, "2147483647", ends),
+            # Not a process id: as if absent, even where a lenient reading
+            # would find one that has ended.
+            ("empty", direct, "", waits),
+            ("a word", direct, "abc", waits),
+            ("a sign before it", direct, "+" + dead, waits),
+            ("a space before it", direct, " " + dead, waits),
+            ("a letter after it", direct, dead + "x", waits),
+            ("negative", direct, "-1", waits),
+            ("zero", direct, "0", waits),
+            ("one past the largest", direct, "2147483648", waits),
+            ("2^32 + 1", direct, "4294967297", waits),
+            ("20 digits", direct, "9" * 20, waits),
+            ("10,000 digits", direct, "1" * 10000, waits)]
+        for name, args, hint, expected in cases:
+            with self.subTest(hint=name):
+                self.assertEqual(self.outcome(args, hint), expected)
 
 
 class RealShells(TempDirTest):

@@ -602,6 +602,8 @@ def statically_linked(path):
         size, count = struct.unpack_from(order + "HH", data, 0x2A)
     kinds = [struct.unpack_from(order + "I", data, offset + i * size)[0] for i in range(count)]
     return 3 not in kinds  # PT_INTERP
+
+
 # Waiting for a process to wait for its input.
 
 # The system calls by which a process waits for input, by the ELF machine
@@ -767,3 +769,118 @@ class SignalHold:
         if self.traced:
             self.traced = False
             self.libc.ptrace(PTRACE_DETACH, self.pid, None, ctypes.c_void_p(number))
+
+
+# The pause through a program in between.
+
+def write_wrapper(path):
+    """An interpreter that runs the real cmd.exe ($REALCMD) as its child,
+    waits for it and reports its status, as a user's script might."""
+    with open(path, "w") as f:
+        f.write('#!/bin/sh\n"$REALCMD" "$@"; echo "wrapper: status $?"\n')
+    os.chmod(path, 0o755)
+    return path
+
+
+def started_as(pid, program):
+    """Whether process `pid` runs `program`: its first argument, or its
+    second under an emulator, which runs as the first.  (A shell that names
+    it further on, or a child of that shell before it starts another
+    program, does not.)"""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return os.fsencode(program) in f.read().split(b"\0")[:2]
+    except OSError:  # gone meanwhile
+        return False
+
+
+def descendants(pid):
+    """The processes below `pid`, from the kernel's lists of children."""
+    found = []
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            children = [int(child) for child in f.read().split()]
+    except OSError:  # gone meanwhile
+        return found
+    for child in children:
+        found += [child] + descendants(child)
+    return found
+
+
+def can_run(args):
+    """Why `args` cannot be run here (a short reason), or None when it ends
+    with status 0."""
+    try:
+        p = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, timeout=TIMEOUT)
+    except OSError as e:
+        return "%s: %s" % (args[0], e.strerror)
+    if p.returncode == 0:
+        return None
+    return "%s: %s" % (" ".join(args), p.stderr.decode(errors="replace").strip()[-200:])
+
+
+def read_until_or_end(fd, wanted=None):
+    """What `fd` gives up to and with `wanted` (to its end when None), a
+    byte at a time; less when its end or TIMEOUT comes first."""
+    data = bytearray()
+
+    def arrived():
+        while select.select([fd], [], [], 0)[0]:
+            byte = os.read(fd, 1)
+            if not byte:
+                return True
+            data.extend(byte)
+            if wanted is not None and data.endswith(wanted):
+                return True
+        return False
+    seconds_until(arrived, interval=0.001)
+    return bytes(data)
+
+
+# Telling our interpreter from an emulator that has not started it yet.
+
+def holds_a_process_descriptor(pid):
+    """Whether process `pid` has a process descriptor (pidfd) open."""
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except OSError:  # gone meanwhile
+        return False
+    for fd in fds:
+        try:
+            if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == "anon_inode:[pidfd]":
+                return True
+        except OSError:  # closed meanwhile
+            pass
+    return False
+
+
+_uses_process_descriptors = []
+
+
+def pause_uses_process_descriptors():
+    """Whether cmd.exe at its pause holds a process descriptor, as it opens
+    one on its parent first thing where the system (and the emulator) has
+    them."""
+    if not _uses_process_descriptors:
+        p = subprocess.Popen([CMD, "/c", "PAUSE"], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, env=BASE_ENV, preexec_fn=child_setup())
+        with p:
+            read_until_or_end(p.stdout.fileno(), PAUSE_PROMPT)
+            _uses_process_descriptors.append(holds_a_process_descriptor(p.pid))
+            p.stdin.write(b"x")
+            p.stdin.close()
+            p.wait(TIMEOUT)
+    return _uses_process_descriptors[0]
+
+
+def reached_our_code(pid):
+    """Whether the interpreter `pid` has run cmd.exe's own code, as far as
+    can be told: natively always; under an emulator, where cmd.exe marks
+    its start, whether it holds that mark.  An emulator that has not got
+    that far (on a loaded machine it may wait its turn for seconds, its
+    start taking milliseconds of processor time) is still starting, and
+    once it runs cmd.exe will find the program gone and end."""
+    if not emulated(CMD) or not pause_uses_process_descriptors():
+        return True
+    return holds_a_process_descriptor(pid)
