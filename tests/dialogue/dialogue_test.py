@@ -28,7 +28,7 @@ from harness import (  # noqa: E402
     default_signals, descendants, dialogue, emulated, gone, ids_of, kill_if_there, line_editor,
     log_of, no_core_dumps, on_screen, parent_of, pause_uses_process_descriptors, pending_input,
     process_state, processes_with, raw, reached_our_code, read_until, read_until_or_end, run,
-    seconds_until, signal_sets, smallest_limit, started_as, write_stub, write_wrapper)
+    sanitized, seconds_until, signal_sets, smallest_limit, started_as, write_stub, write_wrapper)
 from harness import EXEC_LIMITED, exec_limited, statically_linked  # noqa: E402
 
 
@@ -1524,6 +1524,8 @@ class PauseForTheProgram(TempDirTest):
                     why = can_run(unshare + ["true"])
                     if why is not None:
                         self.skipTest("cannot make the set-up here: " + why)
+                if WITHOUT_PROC in prefix and sanitized(APSOLUTNA):
+                    self.skipTest("a sanitized program cannot run with /proc hidden")
                 skipped = sum(not self.waits(name, wrapped, prefix, run)
                               for run in range(self.AT_THE_PAUSE))
                 took = [self.ends_after_a_kill_at_the_pause(name, wrapped, prefix, run)

@@ -244,6 +244,14 @@ def emulated(program):
     return theirs != mine and not (mine == 62 and theirs == 3)
 
 
+def sanitized(program):
+    """Whether `program` carries the address sanitizer's runtime, which
+    reads its options and the program's threads from /proc and so cannot
+    run where /proc is hidden."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 class TempDirTest(unittest.TestCase):
     """A test case with a new folder of its own, removed afterwards."""
 
