@@ -1,0 +1,422 @@
+#!/usr/bin/env python3
+"""The Debian packages that the downloads are made with, found from what
+the downloads command runs, never from a list of packages.
+
+    buildinfo.py packages --tool NAME... --build DIR[=TARGET,...]...
+        The lines of BUILDINFO that name the apt suites and the packages,
+        and on standard error a warning that names each of those packages
+        that is not at its candidate version.  The files it finds:
+        - each tool named (a program on PATH), and each program that a build
+          folder's commands for those targets run (ninja -t commands), with
+          the helper programs of each compile (the compiler's -###) and each
+          link (the link run again, with -v, into a scratch file);
+        - the headers of those compiles (ninja -t deps) and the inputs of
+          those links (the linker's --trace);
+        - for each program, the links of its name, the libraries it loads
+          (ldd), the interpreter of a script, the modules a Perl script
+          loads, and the data a tool reads that no library shows: CMake's
+          modules and the magic database of file.
+        A build folder that is not there yet adds nothing, so that the
+        warning can come before the build from what is known then.
+    buildinfo.py traced PREFIX
+        The packages whose files the processes traced into PREFIX.<pid>
+        (strace -ff -o PREFIX) ran or opened, one a line, leaving out what
+        only the programs of the packages in NOT_SHAPING ran or opened.
+
+The files of the checkout (the current folder) and of /tmp, /proc, /sys and
+/dev are never a package's.
+"""
+
+import email.utils
+import glob
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+from datetime import timezone
+
+# Packages whose programs the downloads command runs but which decide no
+# byte of a download: the shells and the file tools that run the command
+# and move its files unchanged, git (the commit and its time, which BUILDINFO
+# names itself), Python (it checks zig's SHA-512), npm and Node.js (they
+# fetch zig, checked by that SHA-512), and ninja, which only runs the
+# commands of the build.
+NOT_SHAPING = {
+    "bash", "dash", "coreutils", "sed", "grep", "mawk", "gawk", "findutils",
+    "diffutils", "util-linux", "git", "python3.11-minimal", "python3-minimal",
+    "nodejs", "npm", "ninja-build", "strace",
+}
+
+CHECKOUT = os.getcwd()
+PRIVATE = ("/tmp/", "/proc/", "/sys/", "/dev/")
+
+
+def run(args, cwd=None):
+    return subprocess.run(args, cwd=cwd, capture_output=True, text=True, errors="replace", check=False)
+
+
+def counts(path):
+    """Whether PATH can be a file of a package."""
+    path = os.path.normpath(path)
+    return not (path == CHECKOUT or path.startswith(CHECKOUT + os.sep) or path.startswith(PRIVATE))
+
+
+def link_chain(path):
+    """PATH and each path that its links lead to, in turn."""
+    chain = []
+    path = os.path.normpath(path)
+    while path not in chain and len(chain) < 40:
+        chain.append(path)
+        if not os.path.islink(path):
+            break
+        path = os.path.normpath(os.path.join(os.path.dirname(path), os.readlink(path)))
+    real = os.path.realpath(chain[0])
+    if real not in chain:
+        chain.append(real)
+    return chain
+
+
+def spellings(path):
+    """The names dpkg may know PATH by: as given, and with /usr or without,
+    where / and /usr share their folders."""
+    names = {path}
+    for top in ("/bin/", "/sbin/", "/lib/", "/lib32/", "/lib64/", "/libx32/"):
+        if path.startswith(top):
+            names.add("/usr" + path)
+        if path.startswith("/usr" + top):
+            names.add(path[len("/usr"):])
+    return names
+
+
+class Finder:
+    """The files the downloads are made with, gathered as they are found."""
+
+    def __init__(self, scratch):
+        self.scratch = scratch
+        self.files = set()
+        self.programs = set()
+
+    def add_file(self, path):
+        for name in link_chain(path):
+            if counts(name) and os.path.exists(name):
+                self.files.add(name)
+
+    def add_program(self, path):
+        found = path if "/" in path else shutil.which(path)
+        if not found or not os.path.isfile(found):
+            return
+        real = os.path.realpath(found)
+        if real in self.programs or not counts(real):
+            return
+        self.programs.add(real)
+        self.add_file(found)
+        with open(real, "rb") as f:
+            start = f.read(256)
+        if start.startswith(b"#!"):
+            interpreter = start[2:].split(b"\n")[0].split()
+            if interpreter:
+                self.add_program(interpreter[0].decode())
+                if os.path.basename(interpreter[0]).startswith(b"perl"):
+                    self.add_perl_modules(interpreter[0].decode(), real)
+        elif start.startswith(b"\x7fELF"):
+            # ldd lists the loader and every library, each with its path.
+            for line in run(["ldd", real]).stdout.splitlines():
+                for word in line.split():
+                    if word.startswith("/"):
+                        self.add_file(word)
+        name = os.path.basename(real)
+        if name == "file":
+            self.add_magic(found)
+
+    def add_perl_modules(self, perl, script):
+        # The script compiled, not run: its modules are loaded then, and a
+        # CHECK block of a module of our own lists them.
+        module = os.path.join(self.scratch, "BuildinfoModules.pm")
+        with open(module, "w") as f:
+            f.write('package BuildinfoModules;\nCHECK { print STDERR "module $_\\n" for values %INC }\n1;\n')
+        out = run([perl, "-I" + self.scratch, "-MBuildinfoModules", "-c", script]).stderr
+        for line in out.splitlines():
+            if line.startswith("module /"):
+                self.add_file(line[len("module "):])
+
+    def add_magic(self, program):
+        # file reads the compiled form (.mgc) of the magic files it names.
+        out = run([program, "--version"]).stdout
+        for line in out.splitlines():
+            if line.startswith("magic file from "):
+                for name in line[len("magic file from "):].split(":"):
+                    for candidate in (name + ".mgc", name):
+                        if os.path.isfile(candidate):
+                            self.add_file(candidate)
+                            break
+
+    def add_build(self, folder, targets):
+        """The programs, headers and link inputs of FOLDER's commands for
+        TARGETS (all its default ones when none are named)."""
+        if not os.path.exists(os.path.join(folder, "build.ninja")):
+            return
+        cache = os.path.join(folder, "CMakeCache.txt")
+        with open(cache, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                # CMake reads its modules from CMAKE_ROOT; CMAKE_STRIP is run
+                # by the install that strips.
+                key, _, value = line.rstrip("\n").partition("=")
+                if key == "CMAKE_ROOT:INTERNAL":
+                    self.add_file(os.path.join(value, "Modules", "CPack.cmake"))
+                elif key.startswith("CMAKE_STRIP:") and value:
+                    self.add_program(value)
+        out = run(["ninja", "-C", folder, "-t", "commands", *targets])
+        if out.returncode != 0:
+            sys.exit(f"buildinfo: ninja -t commands failed in {folder}: {out.stderr.strip()}")
+        objects = []
+        asked = set()
+        for line in out.stdout.splitlines():
+            for argv in segments(line):
+                program = argv[0] if "/" in argv[0] else shutil.which(argv[0])
+                if not program or not counts(os.path.realpath(program)):
+                    continue
+                self.add_program(program)
+                if "-o" not in argv or not re.search(r"(^|[-+/])(clang|g)?(\+\+|cc|gcc|c\+\+)(-[0-9]+)?$", argv[0]):
+                    continue
+                output = argv[argv.index("-o") + 1]
+                if "-c" in argv:
+                    objects.append(output)
+                    key = (program, tuple(a for a in argv if a.startswith(("--target", "-m"))))
+                    if key not in asked:
+                        asked.add(key)
+                        self.add_helpers(run([*argv, "-###"], cwd=folder).stderr)
+                else:
+                    self.add_link(folder, argv)
+        if objects:
+            deps = run(["ninja", "-C", folder, "-t", "deps", *objects]).stdout
+            for line in deps.splitlines():
+                if line.startswith("    "):
+                    self.add_file(os.path.join(folder, line.strip()))
+
+    def add_helpers(self, text):
+        # Each command the driver shows (one a line, its program first).
+        for line in text.splitlines():
+            try:
+                words = shlex.split(line)
+            except ValueError:
+                continue
+            if words and words[0].startswith("/") and line.startswith(" "):
+                self.add_program(words[0])
+
+    def add_link(self, folder, argv):
+        # The same link into a scratch file: -v shows the linker's command,
+        # --trace each file the linker reads.
+        argv = list(argv)
+        argv[argv.index("-o") + 1] = os.path.join(self.scratch, "linked")
+        out = run([*argv, "-v", "-Wl,--trace"], cwd=folder)
+        if out.returncode != 0:
+            sys.exit(f"buildinfo: the link {shlex.join(argv)} failed again in {folder}: {out.stderr.strip()}")
+        self.add_helpers(out.stderr)
+        for match in re.finditer(r"(/[^\s()'\":]+)", out.stdout + "\n" + out.stderr):
+            if os.path.isfile(match.group(1)):
+                self.add_file(match.group(1))
+
+
+def segments(line):
+    """The commands of a shell command line, each as its words."""
+    try:
+        words = shlex.split(line)
+    except ValueError:
+        return []
+    out, current = [], []
+    for word in words:
+        if word in ("&&", "||", ";", "|"):
+            if current:
+                out.append(current)
+            current = []
+        else:
+            current.append(word)
+    if current:
+        out.append(current)
+    return [argv for argv in out if argv[0] not in (":", "cd", "exit")]
+
+
+def owners(files):
+    """The packages that hold FILES, as dpkg names them (the machine's own
+    architecture left out of a name)."""
+    native = ":" + run(["dpkg", "--print-architecture"]).stdout.strip()
+    names = sorted({name for path in files for name in spellings(path)})
+    packages = set()
+    for start in range(0, len(names), 200):
+        out = run(["dpkg-query", "-S", "--", *names[start:start + 200]]).stdout
+        for line in out.splitlines():
+            if line.startswith("diversion by "):
+                continue
+            held, _, path = line.rpartition(": ")
+            if path not in names:
+                continue
+            for name in held.split(", "):
+                packages.add(name[: -len(native)] if name.endswith(native) else name)
+    return packages
+
+
+def policy(packages):
+    """For each package: its installed version, its candidate and the
+    sources (URI, suite, component) of the installed version."""
+    result = {}
+    out = run(["apt-cache", "policy", *sorted(packages)]).stdout
+    name = None
+    in_installed = False
+    for line in out.splitlines():
+        if not line.startswith(" "):
+            name = line.rstrip(":")
+            result[name] = {"installed": None, "candidate": None, "sources": []}
+            continue
+        entry = result[name]
+        words = line.split()
+        if line.startswith("  Installed: "):
+            entry["installed"] = words[1]
+        elif line.startswith("  Candidate: "):
+            entry["candidate"] = words[1]
+        elif re.match(r"^ (\*\*\*|   ) \S", line):
+            version = words[1] if words[0] == "***" else words[0]
+            in_installed = version == entry["installed"]
+        elif in_installed and len(words) >= 4 and "://" in words[1]:
+            suite, _, component = words[2].partition("/")
+            entry["sources"].append((words[1], suite, component))
+    return result
+
+
+def release_date(uri, suite):
+    """The Date of the suite's Release file in apt's lists, in the form
+    that snapshot.debian.org names a time, or - where apt has none."""
+    stem = re.sub(r"^[a-z+]+://", "", uri).rstrip("/").replace("/", "_")
+    for name in ("InRelease", "Release"):
+        path = f"/var/lib/apt/lists/{stem}_dists_{suite.replace('/', '_')}_{name}"
+        if os.path.exists(path):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                # The fields come first, after the signature's header in an
+                # InRelease file.
+                for line in f:
+                    if line.startswith("Date: "):
+                        when = email.utils.parsedate_to_datetime(line[len("Date: "):].strip())
+                        return when.astimezone(timezone.utc).strftime("%Y%m%dT%H%M%SZ")
+                    if line.startswith(("MD5Sum:", "SHA256:", "-----BEGIN PGP SIGNATURE")):
+                        break
+    return "-"
+
+
+def installed_versions(packages):
+    out = run(["dpkg-query", "-W", "-f", "${db:Status-Abbrev} ${binary:Package} ${Version}\n", *sorted(packages)]).stdout
+    native = ":" + run(["dpkg", "--print-architecture"]).stdout.strip()
+    versions = {}
+    for line in out.splitlines():
+        words = line.split()
+        if len(words) == 3 and words[0] == "ii":
+            name = words[1][: -len(native)] if words[1].endswith(native) else words[1]
+            versions[name] = words[2]
+    return versions
+
+
+def packages_command(args):
+    tools, builds = [], []
+    while args:
+        option = args.pop(0)
+        if option == "--tool" and args:
+            tools.append(args.pop(0))
+        elif option == "--build" and args:
+            builds.append(args.pop(0))
+        else:
+            sys.exit(f"buildinfo: unknown argument {option}")
+    with tempfile.TemporaryDirectory(dir=os.path.join(CHECKOUT, "build")) as scratch:
+        finder = Finder(scratch)
+        for tool in tools:
+            if "/" not in tool and not shutil.which(tool):
+                sys.exit(f"buildinfo: no program {tool} on PATH")
+            finder.add_program(tool)
+        for build in builds:
+            folder, _, targets = build.partition("=")
+            finder.add_build(folder, [t for t in targets.split(",") if t])
+    versions = installed_versions(owners(finder.files))
+    known = policy(versions)
+    suites = {}
+    for name in versions:
+        for uri, suite, component in known.get(name, {}).get("sources", []):
+            suites[(uri, suite, component)] = None
+    for uri, suite, component in sorted(suites):
+        print(f"suite {uri} {suite} {component} {release_date(uri, suite)}")
+    behind = []
+    for name, version in sorted(versions.items()):
+        entry = known.get(name, {})
+        came = sorted({suite for _, suite, _ in entry.get("sources", [])})
+        print(f"package {name} {version} {','.join(came) or '-'}")
+        if entry.get("candidate") not in (None, "(none)", version):
+            behind.append(f"{name} {version} (candidate {entry['candidate']})")
+    if behind:
+        print(f"downloads: warning: {len(behind)} of the packages that make the downloads are not at their"
+              f" candidate version, so other machines may make other bytes: {', '.join(behind)}", file=sys.stderr)
+
+
+def traced_command(args):
+    if len(args) != 1:
+        sys.exit("buildinfo: traced PREFIX")
+    prefix = args[0]
+    # Each process's file: its program (the last execve that succeeded), the
+    # processes it made and the files it opened, in order.
+    events = {}
+    for path in glob.glob(glob.escape(prefix) + ".*"):
+        pid = path.rsplit(".", 1)[1]
+        if not pid.isdigit():
+            continue
+        lines = []
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                match = re.match(r'^(execve|open|openat)\((?:AT_FDCWD, |\d+, )?"((?:[^"\\]|\\.)*)".* = (\d+)', line)
+                if match:
+                    lines.append((match.group(1), match.group(2).encode().decode("unicode_escape")))
+                    continue
+                match = re.match(r"^(clone|clone3|fork|vfork)\(.* = (\d+)$", line.rstrip())
+                if match:
+                    lines.append(("child", match.group(2)))
+        events[pid] = lines
+    shaping = set()
+    program_owner = {}
+
+    def package_of(program):
+        if program not in program_owner:
+            program_owner[program] = owners(link_chain(program)) if program else set()
+        return program_owner[program]
+
+    def walk(pid, program, seen):
+        if pid in seen:
+            return
+        seen.add(pid)
+        for kind, value in events.get(pid, []):
+            if kind == "child":
+                walk(value, program, seen)
+                continue
+            if kind == "execve":
+                program = value
+            if program and package_of(program) & NOT_SHAPING and package_of(program) <= NOT_SHAPING:
+                continue
+            if value.startswith("/") and counts(value):
+                shaping.add(os.path.normpath(value))
+
+    children = {value for lines in events.values() for kind, value in lines if kind == "child"}
+    seen = set()
+    for pid in sorted(events, key=int):
+        if pid not in children:
+            walk(pid, None, seen)
+    for name in sorted(owners({p for path in shaping if os.path.exists(path) for p in link_chain(path)})):
+        print(name)
+
+
+def main():
+    if len(sys.argv) < 2 or sys.argv[1] not in ("packages", "traced"):
+        sys.exit(__doc__)
+    if sys.argv[1] == "packages":
+        packages_command(sys.argv[2:])
+    else:
+        traced_command(sys.argv[2:])
+
+
+if __name__ == "__main__":
+    main()
