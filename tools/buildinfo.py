@@ -51,6 +51,10 @@ NOT_SHAPING = {
 }
 
 CHECKOUT = os.getcwd()
+# How this program's own run shows in a trace: its name among the words of
+# an execve.
+GATHERING = '"tools/buildinfo.py"'
+
 PRIVATE = ("/tmp/", "/proc/", "/sys/", "/dev/")
 
 
@@ -261,11 +265,14 @@ def owners(files):
 def policy(packages):
     """For each package: its installed version, its candidate and the
     sources (URI, suite, component) of the installed version."""
+    return parse_policy(run(["apt-cache", "policy", *sorted(packages)]).stdout)
+
+
+def parse_policy(text):
     result = {}
-    out = run(["apt-cache", "policy", *sorted(packages)]).stdout
     name = None
     in_installed = False
-    for line in out.splitlines():
+    for line in text.splitlines():
         if not line.startswith(" "):
             name = line.rstrip(":")
             result[name] = {"installed": None, "candidate": None, "sources": []}
@@ -293,14 +300,19 @@ def release_date(uri, suite):
         path = f"/var/lib/apt/lists/{stem}_dists_{suite.replace('/', '_')}_{name}"
         if os.path.exists(path):
             with open(path, encoding="utf-8", errors="replace") as f:
-                # The fields come first, after the signature's header in an
-                # InRelease file.
-                for line in f:
-                    if line.startswith("Date: "):
-                        when = email.utils.parsedate_to_datetime(line[len("Date: "):].strip())
-                        return when.astimezone(timezone.utc).strftime("%Y%m%dT%H%M%SZ")
-                    if line.startswith(("MD5Sum:", "SHA256:", "-----BEGIN PGP SIGNATURE")):
-                        break
+                return parse_release_date(f.read())
+    return "-"
+
+
+def parse_release_date(text):
+    # The fields come first, after the signature's header in an InRelease
+    # file.
+    for line in text.splitlines():
+        if line.startswith("Date: "):
+            when = email.utils.parsedate_to_datetime(line[len("Date: "):].strip())
+            return when.astimezone(timezone.utc).strftime("%Y%m%dT%H%M%SZ")
+        if line.startswith(("MD5Sum:", "SHA256:", "-----BEGIN PGP SIGNATURE")):
+            break
     return "-"
 
 
@@ -355,13 +367,13 @@ def packages_command(args):
               f" candidate version, so other machines may make other bytes: {', '.join(behind)}", file=sys.stderr)
 
 
-def traced_command(args):
-    if len(args) != 1:
-        sys.exit("buildinfo: traced PREFIX")
-    prefix = args[0]
-    # Each process's file: its program (the last execve that succeeded), the
-    # processes it made and the files it opened, in order.
+def read_trace(prefix):
+    """For each process traced into PREFIX.<pid>: what it did, in order, as
+    ("execve", program), ("open", path) or ("child", pid), the calls that
+    succeeded only; an execve of this program is ("gathering", program)."""
     events = {}
+    call = re.compile(r'^(execve|open|openat)\((?:AT_FDCWD, |\d+, )?"((?:[^"\\]|\\.)*)".* = (\d+)')
+    child = re.compile(r"^(?:clone|clone3|fork|vfork)\(.* = (\d+)$")
     for path in glob.glob(glob.escape(prefix) + ".*"):
         pid = path.rsplit(".", 1)[1]
         if not pid.isdigit():
@@ -369,43 +381,71 @@ def traced_command(args):
         lines = []
         with open(path, encoding="utf-8", errors="replace") as f:
             for line in f:
-                match = re.match(r'^(execve|open|openat)\((?:AT_FDCWD, |\d+, )?"((?:[^"\\]|\\.)*)".* = (\d+)', line)
+                match = call.match(line)
                 if match:
-                    lines.append((match.group(1), match.group(2).encode().decode("unicode_escape")))
+                    name = match.group(2).encode().decode("unicode_escape")
+                    if match.group(1) != "execve":
+                        lines.append(("open", name))
+                    elif GATHERING in line:
+                        lines.append(("gathering", name))
+                    else:
+                        lines.append(("execve", name))
                     continue
-                match = re.match(r"^(clone|clone3|fork|vfork)\(.* = (\d+)$", line.rstrip())
+                match = child.match(line.rstrip())
                 if match:
-                    lines.append(("child", match.group(2)))
+                    lines.append(("child", match.group(1)))
         events[pid] = lines
-    shaping = set()
-    program_owner = {}
+    return events
 
-    def package_of(program):
-        if program not in program_owner:
-            program_owner[program] = owners(link_chain(program)) if program else set()
-        return program_owner[program]
+
+def used_files(events, shapes):
+    """The absolute paths that processes ran or opened while their program
+    was one that SHAPES (a program, not yet run, shapes); a process made by
+    another runs its maker's program until its own execve.  What this
+    program runs to gather BUILDINFO (ldd, apt-cache, the links again) is
+    no part of the downloads."""
+    used = set()
 
     def walk(pid, program, seen):
         if pid in seen:
             return
         seen.add(pid)
         for kind, value in events.get(pid, []):
+            if kind == "gathering":
+                return
             if kind == "child":
                 walk(value, program, seen)
                 continue
             if kind == "execve":
                 program = value
-            if program and package_of(program) & NOT_SHAPING and package_of(program) <= NOT_SHAPING:
+            if program and not shapes(program):
                 continue
             if value.startswith("/") and counts(value):
-                shaping.add(os.path.normpath(value))
+                used.add(os.path.normpath(value))
 
     children = {value for lines in events.values() for kind, value in lines if kind == "child"}
     seen = set()
     for pid in sorted(events, key=int):
         if pid not in children:
             walk(pid, None, seen)
-    for name in sorted(owners({p for path in shaping if os.path.exists(path) for p in link_chain(path)})):
+    return used
+
+
+def traced_command(args):
+    if len(args) != 1:
+        sys.exit("buildinfo: traced PREFIX")
+    known = {}
+
+    def shapes(program):
+        # A program of packages that are all among NOT_SHAPING decides no
+        # byte; one no package holds (zig) may.
+        if program not in known:
+            held = owners(link_chain(program)) if os.path.exists(program) else set()
+            known[program] = not held or not held <= NOT_SHAPING
+        return known[program]
+
+    used = used_files(read_trace(args[0]), shapes)
+    for name in sorted(owners({name for path in used if os.path.exists(path) for name in link_chain(path)})):
         print(name)
 
 
