@@ -18,10 +18,10 @@ the downloads command runs, never from a list of packages.
           modules and the magic database of file.
         A build folder that is not there yet adds nothing, so that the
         warning can come before the build from what is known then.
-    buildinfo.py traced PREFIX
-        The packages whose files the processes traced into PREFIX.<pid>
-        (strace -ff -o PREFIX) ran or opened, one a line, leaving out what
-        only the programs of the packages in NOT_SHAPING ran or opened.
+    buildinfo.py traced FILE
+        The packages whose files the processes traced into FILE (strace -f
+        -q -o FILE) ran or opened, one a line, leaving out what only the
+        programs of the packages in NOT_SHAPING ran or opened.
 
 The files of the checkout (the current folder) and of /tmp, /proc, /sys and
 /dev are never a package's.
@@ -104,8 +104,10 @@ class Finder:
         self.programs = set()
 
     def add_file(self, path):
+        if not os.path.isfile(path):
+            return
         for name in link_chain(path):
-            if counts(name) and os.path.exists(name):
+            if counts(name):
                 self.files.add(name)
 
     def add_program(self, path):
@@ -126,14 +128,21 @@ class Finder:
                 if os.path.basename(interpreter[0]).startswith(b"perl"):
                     self.add_perl_modules(interpreter[0].decode(), real)
         elif start.startswith(b"\x7fELF"):
-            # ldd lists the loader and every library, each with its path.
+            # ldd lists the loader and every library, each with its path; a
+            # program of the binutils' BFD library loads every plugin in
+            # its folder.
             for line in run(["ldd", real]).stdout.splitlines():
                 for word in line.split():
                     if word.startswith("/"):
                         self.add_file(word)
+                        if os.path.basename(word).startswith("libbfd"):
+                            for plugin in glob.glob("/usr/lib/bfd-plugins/*"):
+                                self.add_file(plugin)
         name = os.path.basename(real)
         if name == "file":
             self.add_magic(found)
+        if name == "dpkg-shlibdeps":
+            self.add_library_configuration("/etc/ld.so.conf")
 
     def add_perl_modules(self, perl, script):
         # The script compiled, not run: its modules are loaded then, and a
@@ -145,6 +154,34 @@ class Finder:
         for line in out.splitlines():
             if line.startswith("module /"):
                 self.add_file(line[len("module "):])
+
+    def add_library_configuration(self, path):
+        # dpkg-shlibdeps reads the loader's configuration, with the files
+        # it includes, for the folders where it looks for libraries.
+        self.add_file(path)
+        self.library_folders = getattr(self, "library_folders", [])
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                lines = f.read().splitlines()
+        except OSError:
+            return
+        for line in lines:
+            line = line.split("#")[0].strip()
+            if line.startswith("include "):
+                for name in sorted(glob.glob(line.split(None, 1)[1])):
+                    self.add_library_configuration(name)
+            elif line.startswith("/"):
+                self.library_folders.append(line)
+
+    def add_needed(self, programs):
+        """The libraries that PROGRAMS (the .deb's) need, in each folder
+        where dpkg-shlibdeps looks for them."""
+        folders = getattr(self, "library_folders", [])
+        for program in programs:
+            out = run(["objdump", "-p", program]).stdout
+            for needed in re.findall(r"^\s+NEEDED\s+(\S+)$", out, re.M):
+                for folder in folders + ["/lib", "/usr/lib"]:
+                    self.add_file(os.path.join(folder, needed))
 
     def add_magic(self, program):
         # file reads the compiled form (.mgc) of the magic files it names.
@@ -167,15 +204,23 @@ class Finder:
             for line in f:
                 # CMake reads its modules from CMAKE_ROOT; CMAKE_STRIP is run
                 # by the install that strips.
+                # Each program the configuration found, and each package
+                # configuration or source tree it read (its folder's
+                # CMake files).
                 key, _, value = line.rstrip("\n").partition("=")
                 if key == "CMAKE_ROOT:INTERNAL":
                     self.add_file(os.path.join(value, "Modules", "CPack.cmake"))
-                elif key.startswith("CMAKE_STRIP:") and value:
+                elif key.endswith(":FILEPATH") and value.startswith("/") and os.access(value, os.X_OK):
                     self.add_program(value)
+                elif key.endswith(":PATH") and value.startswith("/") and os.path.isdir(value):
+                    for pattern in ("*Config*.cmake", "*-config*.cmake", "CMakeLists.txt"):
+                        for name in glob.glob(os.path.join(glob.escape(value), pattern)):
+                            self.add_file(name)
         out = run(["ninja", "-C", folder, "-t", "commands", *targets])
         if out.returncode != 0:
             sys.exit(f"buildinfo: ninja -t commands failed in {folder}: {out.stderr.strip()}")
         objects = []
+        linked = []
         asked = set()
         for line in out.stdout.splitlines():
             for argv in segments(line):
@@ -194,6 +239,9 @@ class Finder:
                         self.add_helpers(run([*argv, "-###"], cwd=folder).stderr)
                 else:
                     self.add_link(folder, argv)
+                    linked.append(os.path.join(folder, output))
+        if os.path.exists(os.path.join(folder, "CPackConfig.cmake")):
+            self.add_needed([name for name in linked if os.path.exists(name)])
         if objects:
             deps = run(["ninja", "-C", folder, "-t", "deps", *objects]).stdout
             for line in deps.splitlines():
@@ -246,20 +294,24 @@ def segments(line):
 def owners(files):
     """The packages that hold FILES, as dpkg names them (the machine's own
     architecture left out of a name)."""
+    return {name for held in owners_by_file(files).values() for name in held}
+
+
+def owners_by_file(files):
+    """For each of FILES, the packages that hold it by any of its names."""
     native = ":" + run(["dpkg", "--print-architecture"]).stdout.strip()
-    names = sorted({name for path in files for name in spellings(path)})
-    packages = set()
+    spelled = {path: spellings(path) for path in files}
+    names = sorted({name for names in spelled.values() for name in names})
+    held = {}
     for start in range(0, len(names), 200):
         out = run(["dpkg-query", "-S", "--", *names[start:start + 200]]).stdout
         for line in out.splitlines():
             if line.startswith("diversion by "):
                 continue
-            held, _, path = line.rpartition(": ")
-            if path not in names:
-                continue
-            for name in held.split(", "):
-                packages.add(name[: -len(native)] if name.endswith(native) else name)
-    return packages
+            packages, _, path = line.rpartition(": ")
+            for name in packages.split(", "):
+                held.setdefault(path, set()).add(name[: -len(native)] if name.endswith(native) else name)
+    return {path: set().union(*(held.get(name, set()) for name in names)) for path, names in spelled.items()}
 
 
 def policy(packages):
@@ -344,6 +396,10 @@ def packages_command(args):
             if "/" not in tool and not shutil.which(tool):
                 sys.exit(f"buildinfo: no program {tool} on PATH")
             finder.add_program(tool)
+        # The release that BUILDINFO names, which clang reads too to choose
+        # its defaults.
+        finder.add_file("/etc/debian_version")
+        finder.add_file("/etc/os-release")
         for build in builds:
             folder, _, targets = build.partition("=")
             finder.add_build(folder, [t for t in targets.split(",") if t])
@@ -367,34 +423,67 @@ def packages_command(args):
               f" candidate version, so other machines may make other bytes: {', '.join(behind)}", file=sys.stderr)
 
 
-def read_trace(prefix):
-    """For each process traced into PREFIX.<pid>: what it did, in order, as
-    ("execve", program), ("open", path) or ("child", pid), the calls that
-    succeeded only; an execve of this program is ("gathering", program)."""
+def read_trace(path):
+    """For each process that strace -f -q wrote into PATH: what it did, in
+    order, as ("execve", program), ("open", path) or ("child", process),
+    the calls that succeeded only; an execve of this program is
+    ("gathering", program).  A process is named by its pid, and by
+    "pid#n" for the n-th later process of the same pid."""
     events = {}
+    current = {}
+    parent = {}
+    pending = {}
+    reused = {}
+    line_of = re.compile(r"^(\d+) +(.*)$")
     call = re.compile(r'^(execve|open|openat)\((?:AT_FDCWD, |\d+, )?"((?:[^"\\]|\\.)*)".* = (\d+)')
     child = re.compile(r"^(?:clone|clone3|fork|vfork)\(.* = (\d+)$")
-    for path in glob.glob(glob.escape(prefix) + ".*"):
-        pid = path.rsplit(".", 1)[1]
-        if not pid.isdigit():
-            continue
-        lines = []
-        with open(path, encoding="utf-8", errors="replace") as f:
-            for line in f:
-                match = call.match(line)
-                if match:
-                    name = match.group(2).encode().decode("unicode_escape")
-                    if match.group(1) != "execve":
-                        lines.append(("open", name))
-                    elif GATHERING in line:
-                        lines.append(("gathering", name))
-                    else:
-                        lines.append(("execve", name))
-                    continue
-                match = child.match(line.rstrip())
-                if match:
-                    lines.append(("child", match.group(1)))
-        events[pid] = lines
+    resumed = re.compile(r"^<\.\.\. \w+ resumed>")
+
+    def process(pid):
+        # The process that has this pid now, new if it has none.
+        if pid not in current:
+            reused[pid] = reused.get(pid, -1) + 1
+            name = pid if reused[pid] == 0 else f"{pid}#{reused[pid]}"
+            current[pid] = name
+            events[name] = []
+        return current[pid]
+
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for raw in f:
+            match = line_of.match(raw.rstrip("\n"))
+            if not match:
+                continue
+            pid, text = match.groups()
+            if text.startswith("+++ "):
+                current.pop(pid, None)
+                continue
+            if text.endswith("<unfinished ...>"):
+                pending[pid] = text[: -len("<unfinished ...>")]
+                continue
+            if resumed.match(text):
+                text = pending.pop(pid, "") + resumed.sub("", text, count=1)
+            name = process(pid)
+            match = call.match(text)
+            if match:
+                value = match.group(2).encode().decode("unicode_escape")
+                if match.group(1) != "execve":
+                    events[name].append(("open", value))
+                elif GATHERING in text:
+                    events[name].append(("gathering", value))
+                else:
+                    events[name].append(("execve", value))
+                continue
+            match = child.match(text.rstrip())
+            if match:
+                # The child may have written before its maker's call returned.
+                made = match.group(1)
+                if made in current and current[made] not in parent and current[made] != name:
+                    kid = current[made]
+                else:
+                    current.pop(made, None)
+                    kid = process(made)
+                parent[kid] = name
+                events[name].append(("child", kid))
     return events
 
 
@@ -425,7 +514,7 @@ def used_files(events, shapes):
 
     children = {value for lines in events.values() for kind, value in lines if kind == "child"}
     seen = set()
-    for pid in sorted(events, key=int):
+    for pid in events:
         if pid not in children:
             walk(pid, None, seen)
     return used
@@ -433,19 +522,32 @@ def used_files(events, shapes):
 
 def traced_command(args):
     if len(args) != 1:
-        sys.exit("buildinfo: traced PREFIX")
-    known = {}
+        sys.exit("buildinfo: traced FILE")
+    events = read_trace(args[0])
+    programs = {value for lines in events.values() for kind, value in lines if kind == "execve"}
+    chains = {program: link_chain(program) for program in programs if os.path.exists(program)}
+    held = owners_by_file({name for chain in chains.values() for name in chain})
+
+    unheld = set()
 
     def shapes(program):
         # A program of packages that are all among NOT_SHAPING decides no
-        # byte; one no package holds (zig) may.
-        if program not in known:
-            held = owners(link_chain(program)) if os.path.exists(program) else set()
-            known[program] = not held or not held <= NOT_SHAPING
-        return known[program]
+        # byte.  Of those no package holds, one of the checkout (zig) may;
+        # one elsewhere is this machine's own, which BUILDINFO cannot name:
+        # it is shown.
+        packages = set().union(*(held[name] for name in chains.get(program, [])))
+        if not packages and counts(program):
+            unheld.add(program)
+            return False
+        return not packages or not packages <= NOT_SHAPING
 
-    used = used_files(read_trace(args[0]), shapes)
-    for name in sorted(owners({name for path in used if os.path.exists(path) for name in link_chain(path)})):
+    used = used_files(events, shapes)
+    for program in sorted(unheld):
+        print(f"buildinfo: {program}, which no package holds, ran (not counted)", file=sys.stderr)
+    # Folders opened to be read are not counted: dpkg names every package
+    # with a file below one.
+    files = {name for path in used if os.path.isfile(path) for name in link_chain(path)}
+    for name in sorted(owners(files)):
         print(name)
 
 

@@ -19,8 +19,9 @@
 # The tools the command runs other than through its build folders' commands:
 # CMake and cpack; tar and gzip, which pack the archives; llvm-lipo, which
 # joins the macOS programs; file and dpkg-shlibdeps, which cpack runs for the
-# .deb's Depends; objdump and dpkg-query, which dpkg-shlibdeps runs.
-buildinfo_tools=(cmake cpack tar gzip "llvm-lipo-$LLVM_MAJOR" file dpkg-shlibdeps objdump dpkg-query)
+# .deb's Depends; objdump, dpkg-query and gcc (for the machine's triplet),
+# which dpkg-shlibdeps runs.
+buildinfo_tools=(cmake cpack tar gzip "llvm-lipo-$LLVM_MAJOR" file dpkg-shlibdeps objdump dpkg-query gcc)
 
 # buildinfo_packages: the suite and package lines, and on standard error a
 # warning that names the packages not at their candidate version.  Before

@@ -69,36 +69,34 @@ class ReleaseDate(unittest.TestCase):
 
 
 class Trace(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp()
-        self.prefix = os.path.join(self.folder, "process")
-
-    def tearDown(self):
-        for name in os.listdir(self.folder):
-            os.remove(os.path.join(self.folder, name))
-        os.rmdir(self.folder)
-
-    def write(self, pid, text):
-        with open(f"{self.prefix}.{pid}", "w", encoding="utf-8") as f:
-            f.write(text)
-
-    def test_read_keeps_the_calls_that_succeeded(self):
-        self.write(10, """\
-execve("/usr/bin/sh", ["sh", "-c", "cpack"], 0x7ffd /* 9 vars */) = 0
-openat(AT_FDCWD, "/etc/ld.so.cache", O_RDONLY|O_CLOEXEC) = 3
-execve("/usr/local/bin/cpack", ["cpack"], 0x55 /* 9 vars */) = -1 ENOENT (No such file or directory)
-openat(AT_FDCWD, "/usr/lib/x86_64-linux-gnu/libarchive.so.13", O_RDONLY|O_CLOEXEC) = -1 ENOENT (No such file or directory)
-open("/usr/share/a \\"quoted\\" name", O_RDONLY) = 4
-clone3({flags=CLONE_VM|CLONE_VFORK, exit_signal=SIGCHLD, stack=0x7f, stack_size=0x9000}, 88) = 11
-vfork() = 12
-""")
-        self.write(12, 'execve("/usr/bin/python3", ["python3", "tools/buildinfo.py", "packages"], 0x55 /* 9 vars */) = 0\n')
-        self.write(11, 'execve("/usr/bin/cpack", ["cpack"], 0x55 /* 9 vars */) = 0\n')
-        self.assertEqual(buildinfo.read_trace(self.prefix), {
+    def test_read_keeps_the_calls_that_succeeded_and_tells_reused_pids_apart(self):
+        trace = """\
+10 execve("/usr/bin/sh", ["sh", "-c", "cpack"], 0x7ffd /* 9 vars */) = 0
+10 openat(AT_FDCWD, "/etc/ld.so.cache", O_RDONLY|O_CLOEXEC) = 3
+10 execve("/usr/local/bin/cpack", ["cpack"], 0x55 /* 9 vars */) = -1 ENOENT (No such file or directory)
+10 openat(AT_FDCWD, "/usr/lib/x86_64-linux-gnu/libarchive.so.13", O_RDONLY|O_CLOEXEC) = -1 ENOENT (No such file or directory)
+10 open("/usr/share/a \\"quoted\\" name", O_RDONLY) = 4
+10 clone3({flags=CLONE_VM|CLONE_VFORK, exit_signal=SIGCHLD, stack=0x7f, stack_size=0x9000}, 88 <unfinished ...>
+11 execve("/usr/bin/cpack", ["cpack"], 0x55 /* 9 vars */ <unfinished ...>
+10 <... clone3 resumed>) = 11
+11 <... execve resumed>) = 0
+11 +++ exited with 0 +++
+10 vfork()                                 = 11
+11 execve("/usr/bin/python3", ["python3", "tools/buildinfo.py", "packages"], 0x55 /* 9 vars */) = 0
+11 +++ exited with 0 +++
+10 +++ exited with 0 +++
+"""
+        with tempfile.NamedTemporaryFile("w", suffix=".trace", delete=False) as f:
+            f.write(trace)
+        try:
+            got = buildinfo.read_trace(f.name)
+        finally:
+            os.remove(f.name)
+        self.assertEqual(got, {
             "10": [("execve", "/usr/bin/sh"), ("open", "/etc/ld.so.cache"), ("open", '/usr/share/a "quoted" name'),
-                   ("child", "11"), ("child", "12")],
+                   ("child", "11"), ("child", "11#1")],
             "11": [("execve", "/usr/bin/cpack")],
-            "12": [("gathering", "/usr/bin/python3")],
+            "11#1": [("gathering", "/usr/bin/python3")],
         })
 
     def test_used_files_follow_the_program_of_each_process(self):
