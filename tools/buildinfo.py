@@ -23,6 +23,11 @@ the downloads command runs, never from a list of packages.
         -q -o FILE) ran or opened, one a line, leaving out what only the
         programs of the packages in NOT_SHAPING ran or opened.
 
+    buildinfo.py pins BUILDINFO
+        NAME=VERSION for each package of BUILDINFO whose version the suites
+        that apt lists hold, one a line, for apt-get install; on standard
+        error, those they do not hold.
+
 The files of the checkout (the current folder) and of /tmp, /proc, /sys and
 /dev are never a package's.
 """
@@ -204,13 +209,16 @@ class Finder:
             for line in f:
                 # CMake reads its modules from CMAKE_ROOT; CMAKE_STRIP is run
                 # by the install that strips.
-                # Each program the configuration found, and each package
-                # configuration or source tree it read (its folder's
+                # The programs that the install and cpack run (the strip,
+                # the project's own tools), and each package configuration
+                # or source tree the configuration read (its folder's
                 # CMake files).
                 key, _, value = line.rstrip("\n").partition("=")
+                name = key.partition(":")[0]
                 if key == "CMAKE_ROOT:INTERNAL":
                     self.add_file(os.path.join(value, "Modules", "CPack.cmake"))
-                elif key.endswith(":FILEPATH") and value.startswith("/") and os.access(value, os.X_OK):
+                elif (key.endswith(":FILEPATH") and (name == "CMAKE_STRIP" or name.startswith("APSOLUTNA_"))
+                      and value.startswith("/") and os.access(value, os.X_OK)):
                     self.add_program(value)
                 elif key.endswith(":PATH") and value.startswith("/") and os.path.isdir(value):
                     for pattern in ("*Config*.cmake", "*-config*.cmake", "CMakeLists.txt"):
@@ -327,7 +335,7 @@ def parse_policy(text):
     for line in text.splitlines():
         if not line.startswith(" "):
             name = line.rstrip(":")
-            result[name] = {"installed": None, "candidate": None, "sources": []}
+            result[name] = {"installed": None, "candidate": None, "sources": [], "listed": set()}
             continue
         entry = result[name]
         words = line.split()
@@ -338,9 +346,13 @@ def parse_policy(text):
         elif re.match(r"^ (\*\*\*|   ) \S", line):
             version = words[1] if words[0] == "***" else words[0]
             in_installed = version == entry["installed"]
-        elif in_installed and len(words) >= 4 and "://" in words[1]:
-            suite, _, component = words[2].partition("/")
-            entry["sources"].append((words[1], suite, component))
+        elif line.startswith("  Version table:"):
+            version = None
+        elif len(words) >= 4 and "://" in words[1]:
+            entry["listed"].add(version)
+            if in_installed:
+                suite, _, component = words[2].partition("/")
+                entry["sources"].append((words[1], suite, component))
     return result
 
 
@@ -397,9 +409,10 @@ def packages_command(args):
                 sys.exit(f"buildinfo: no program {tool} on PATH")
             finder.add_program(tool)
         # The release that BUILDINFO names, which clang reads too to choose
-        # its defaults.
-        finder.add_file("/etc/debian_version")
-        finder.add_file("/etc/os-release")
+        # its defaults, and the time zone, which the C library reads for
+        # tar.
+        for name in ("/etc/debian_version", "/etc/os-release", "/etc/localtime"):
+            finder.add_file(name)
         for build in builds:
             folder, _, targets = build.partition("=")
             finder.add_build(folder, [t for t in targets.split(",") if t])
@@ -551,13 +564,28 @@ def traced_command(args):
         print(name)
 
 
+def pins_command(args):
+    if len(args) != 1:
+        sys.exit("buildinfo: pins BUILDINFO")
+    with open(args[0], encoding="utf-8") as f:
+        wanted = [line.split()[1:3] for line in f if line.startswith("package ")]
+    known = policy(name for name, _ in wanted)
+    absent = []
+    for name, version in wanted:
+        if version in known.get(name, {}).get("listed", set()):
+            print(f"{name}={version}")
+        else:
+            absent.append(f"{name}={version}")
+    if absent:
+        print(f"buildinfo: {len(absent)} of the versions are in none of the suites apt lists; they stay at"
+              f" what apt installs unless they come from snapshot.debian.org: {' '.join(absent)}", file=sys.stderr)
+
+
 def main():
-    if len(sys.argv) < 2 or sys.argv[1] not in ("packages", "traced"):
+    commands = {"packages": packages_command, "traced": traced_command, "pins": pins_command}
+    if len(sys.argv) < 2 or sys.argv[1] not in commands:
         sys.exit(__doc__)
-    if sys.argv[1] == "packages":
-        packages_command(sys.argv[2:])
-    else:
-        traced_command(sys.argv[2:])
+    commands[sys.argv[1]](sys.argv[2:])
 
 
 if __name__ == "__main__":

@@ -48,12 +48,16 @@ class Policy(unittest.TestCase):
     def test_sources_of_the_installed_version_not_the_candidate(self):
         got = buildinfo.parse_policy(POLICY)
         cases = [
-            ("libc6-dev", "2.36-9+deb12u14", "2.36-9+deb12u15", [("http://deb.debian.org/debian", "bookworm", "main")]),
-            ("dpkg-dev", "1.21.22", "1.21.23", []),
+            ("libc6-dev", "2.36-9+deb12u14", "2.36-9+deb12u15", [("http://deb.debian.org/debian", "bookworm", "main")],
+             {"2.36-9+deb12u14", "2.36-9+deb12u15"}),
+            # Installed from a suite that no longer holds it: only dpkg's
+            # status names it.
+            ("dpkg-dev", "1.21.22", "1.21.23", [], {"1.21.23"}),
         ]
-        for name, installed, candidate, sources in cases:
+        for name, installed, candidate, sources, listed in cases:
             with self.subTest(name):
-                self.assertEqual(got[name], {"installed": installed, "candidate": candidate, "sources": sources})
+                self.assertEqual(got[name], {"installed": installed, "candidate": candidate, "sources": sources,
+                                             "listed": listed})
 
 
 class ReleaseDate(unittest.TestCase):
