@@ -402,6 +402,8 @@ def packages_command(args):
             builds.append(args.pop(0))
         else:
             sys.exit(f"buildinfo: unknown argument {option}")
+    # A scratch folder of the checkout's own, where the links are made again.
+    os.makedirs(os.path.join(CHECKOUT, "build"), exist_ok=True)
     with tempfile.TemporaryDirectory(dir=os.path.join(CHECKOUT, "build")) as scratch:
         finder = Finder(scratch)
         for tool in tools:
