@@ -207,23 +207,21 @@ class Finder:
         cache = os.path.join(folder, "CMakeCache.txt")
         with open(cache, encoding="utf-8", errors="replace") as f:
             for line in f:
-                # CMake reads its modules from CMAKE_ROOT; CMAKE_STRIP is run
-                # by the install that strips.
-                # The programs that the install and cpack run (the strip,
-                # the project's own tools), and each package configuration
-                # or source tree the configuration read (its folder's
-                # CMake files).
+                # CMake reads its modules from CMAKE_ROOT.  The project's own
+                # tools (the strip of the install, gzip, those of cpack) are
+                # run, and each package configuration or source tree that
+                # the configuration read is in its folder's CMake files.
                 key, _, value = line.rstrip("\n").partition("=")
                 name = key.partition(":")[0]
                 if key == "CMAKE_ROOT:INTERNAL":
                     self.add_file(os.path.join(value, "Modules", "CPack.cmake"))
-                elif (key.endswith(":FILEPATH") and (name == "CMAKE_STRIP" or name.startswith("APSOLUTNA_"))
+                elif (key.endswith(":FILEPATH") and name.startswith("APSOLUTNA_")
                       and value.startswith("/") and os.access(value, os.X_OK)):
                     self.add_program(value)
                 elif key.endswith(":PATH") and value.startswith("/") and os.path.isdir(value):
                     for pattern in ("*Config*.cmake", "*-config*.cmake", "CMakeLists.txt"):
-                        for name in glob.glob(os.path.join(glob.escape(value), pattern)):
-                            self.add_file(name)
+                        for found in glob.glob(os.path.join(glob.escape(value), pattern)):
+                            self.add_file(found)
         out = run(["ninja", "-C", folder, "-t", "commands", *targets])
         if out.returncode != 0:
             sys.exit(f"buildinfo: ninja -t commands failed in {folder}: {out.stderr.strip()}")
@@ -267,17 +265,21 @@ class Finder:
                 self.add_program(words[0])
 
     def add_link(self, folder, argv):
-        # The same link into a scratch file: -v shows the linker's command,
-        # --trace each file the linker reads.
-        argv = list(argv)
+        # The same link into scratch files (the program, and the import
+        # library of a Windows one): -v shows the linker's command on
+        # standard error, --trace each file the linker reads on standard
+        # output.
+        argv = [re.sub(r"(--out-implib,)[^,]+", r"\g<1>" + os.path.join(self.scratch, "implib"), a) for a in argv]
         argv[argv.index("-o") + 1] = os.path.join(self.scratch, "linked")
         out = run([*argv, "-v", "-Wl,--trace"], cwd=folder)
         if out.returncode != 0:
             sys.exit(f"buildinfo: the link {shlex.join(argv)} failed again in {folder}: {out.stderr.strip()}")
         self.add_helpers(out.stderr)
-        for match in re.finditer(r"(/[^\s()'\":]+)", out.stdout + "\n" + out.stderr):
-            if os.path.isfile(match.group(1)):
-                self.add_file(match.group(1))
+        for line in out.stdout.splitlines():
+            # An archive's member is shown as ARCHIVE(MEMBER).
+            name = os.path.join(folder, re.sub(r"\(.*\)$", "", line.strip()))
+            if os.path.isfile(name):
+                self.add_file(name)
 
 
 def segments(line):
