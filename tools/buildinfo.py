@@ -209,13 +209,14 @@ class Finder:
             for line in f:
                 # CMake reads its modules from CMAKE_ROOT.  The project's own
                 # tools (the strip of the install, gzip, those of cpack) are
-                # run, and each package configuration or source tree that
-                # the configuration read is in its folder's CMake files.
+                # run, and so is the linker that the configuration asks for
+                # its options; each package configuration or source tree
+                # that the configuration read is in its folder's CMake files.
                 key, _, value = line.rstrip("\n").partition("=")
                 name = key.partition(":")[0]
                 if key == "CMAKE_ROOT:INTERNAL":
                     self.add_file(os.path.join(value, "Modules", "CPack.cmake"))
-                elif (key.endswith(":FILEPATH") and name.startswith("APSOLUTNA_")
+                elif (key.endswith(":FILEPATH") and (name.startswith("APSOLUTNA_") or name == "CMAKE_LINKER")
                       and value.startswith("/") and os.access(value, os.X_OK)):
                     self.add_program(value)
                 elif key.endswith(":PATH") and value.startswith("/") and os.path.isdir(value):
