@@ -15,14 +15,18 @@ the downloads command runs, never from a list of packages.
         - for each program, the links of its name, the libraries it loads
           (ldd), the interpreter of a script, the modules a Perl script
           loads, and the data a tool reads that no library shows: CMake's
-          modules and the magic database of file.
+          modules and what its cache names (the project's tools, the
+          linker it asks about, package configurations, source trees), the
+          magic database of file, the plugins of the BFD programs, the
+          loader's configuration and the libraries that dpkg-shlibdeps
+          looks at, the release files and the time zone.
         A build folder that is not there yet adds nothing, so that the
         warning can come before the build from what is known then.
     buildinfo.py traced FILE
         The packages whose files the processes traced into FILE (strace -f
         -q -o FILE) ran or opened, one a line, leaving out what only the
-        programs of the packages in NOT_SHAPING ran or opened.
-
+        programs of the packages in NOT_SHAPING ran or opened, and what
+        this program ran to gather BUILDINFO.
     buildinfo.py pins BUILDINFO
         NAME=VERSION for each package of BUILDINFO whose version the suites
         that apt lists hold, one a line, for apt-get install; on standard
