@@ -85,8 +85,8 @@ class Trace(unittest.TestCase):
 10 <... clone3 resumed>) = 11
 11 <... execve resumed>) = 0
 11 +++ exited with 0 +++
-10 vfork()                                 = 11
 11 execve("/usr/bin/python3", ["python3", "tools/buildinfo.py", "packages"], 0x55 /* 9 vars */) = 0
+10 vfork()                                 = 11
 11 +++ exited with 0 +++
 10 +++ exited with 0 +++
 """
