@@ -15,6 +15,19 @@ run_tests() {
   early_kill_figures "$build"
 }
 
+# skip_timing_groups REASON: the dialogue tests' timing groups (those
+# marked @timing_group in tests/dialogue/dialogue_test.py: the pause's long
+# runs against the system) skip, with REASON, in the tests run after it.
+# They run in the builds where what they test differs: each C library
+# (.ci/release for glibc, .ci/zig for musl), this machine's processor at
+# both word sizes (.ci/release, .ci/x86-32), and under qemu-user one
+# processor of each word size and byte order (.ci/cross).  The others call
+# this, each with its reason.
+skip_timing_groups() {
+  APSOLUTNA_SKIP_TIMING_GROUPS=$1
+  export APSOLUTNA_SKIP_TIMING_GROUPS
+}
+
 # early_kill_figures BUILD: what the dialogue tests of BUILD counted after
 # killing the program early (runs, interpreters left), one line each.
 early_kill_figures() {
