@@ -8,6 +8,10 @@ of the checkout, with BUILD a configured build folder:
 - the documents name no Debian package with a toolchain version in it (the
   versions are stated once, in tools/versions.env; documents point to
   `bash tools/downloads --missing` instead);
+- every command the documents give (their indented lines, a line ending
+  in a backslash joined to the next; transcripts, whose first line starts
+  with "$ ", aside) is in RUN, which the docs step runs as written (`--run`
+  prints them, one a line), or in NOT_RUN with the reason it is not run;
 - the manual page as configured in BUILD carries the project's version in
   its title line, and rendered by man (man-db) and by mandoc at the widths
   66, 80 and 120 shows each exact text of the dialogue on one line, between
@@ -117,8 +121,110 @@ def manual(build):
           + ", ".join(map(str, WIDTHS)))
 
 
+# The commands that the docs step runs, as written, from the checkout's
+# root: they install what the documents say to install (a no-op once the
+# steps have) and set what they say to set.
+RUN = [
+    "apt-get install -y cmake ninja-build g++ googletest libgtest-dev python3 man-db dash zsh mksh",
+    "apt-get install -y $(bash tools/downloads --missing)",
+    "apt-get install -y dpkg-dev file",
+    "export SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)",
+]
+# The others, each with the reason the docs step does not run it.
+NOT_RUN = {
+    "COMSPEC=true apsolutna < nums.txt":
+        "an example on the reader's own file; dialogue.DialogueBytes runs the program so",
+    "tar -xzf apsolutna-<version>-x86_64-linux.tar.gz":
+        "<version> is the reader's; the downloads step unpacks every archive and runs it",
+    "apsolutna-<version>-x86_64-linux/bin/apsolutna": "as above",
+    "man -l apsolutna-<version>-x86_64-linux/share/man/man1/apsolutna.1.gz":
+        "as above; the docs step renders the page with man -l",
+    "cmake --preset release && cmake --build --preset release && ./build/release/apsolutna":
+        "the program waits for a number and a key; the release step builds the same preset",
+    "cmake --workflow --preset release": "the release step runs it as written",
+    "cmake -S . -B build/arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake "
+    "-DAPSOLUTNA_TARGET=aarch64-linux-gnu -DAPSOLUTNA_TESTS=OFF":
+        "the cross step configures every target with that toolchain file, tests on",
+    "cmake --build build/arm64": "as above",
+    "cmake -S . -B build/musl -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake "
+    "-DAPSOLUTNA_ZIG_TARGET=x86_64-linux-musl -DAPSOLUTNA_ZIG=\"$PWD/build/zig/package/zig\" "
+    "-DAPSOLUTNA_GTEST_SOURCE_DIR=/usr/src/googletest":
+        "the zig step configures and tests that target so, in build/zig-x86_64-linux-musl",
+    "cmake --build build/musl && ctest --test-dir build/musl": "as above",
+    "cmake -S . -B build/macos -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/zig.cmake "
+    "-DAPSOLUTNA_ZIG_TARGET=aarch64-macos -DAPSOLUTNA_ZIG=\"$PWD/build/zig/package/zig\" "
+    "-DAPSOLUTNA_TESTS=OFF":
+        "the zig step builds that target, tests included, in build/zig-aarch64-macos",
+    "cmake --build build/macos": "as above",
+    "cmake -S . -B build -G \"Visual Studio 17 2022\" -A Win32 -DAPSOLUTNA_TESTS=OFF":
+        "Visual Studio runs on Windows only",
+    "cmake --build build --config Release": "as above",
+    "cmake -S . -B build/mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake "
+    "-DAPSOLUTNA_TESTS=OFF":
+        "the mingw-i686 step configures the same in build/mingw-i686",
+    "cmake --build build/mingw": "as above",
+    "ctest --test-dir build/release --output-on-failure -R NAME -V": "NAME is the reader's",
+    "cmake --preset release -DAPSOLUTNA_TESTDATA_DIR=/path/to/testdata":
+        "the folder is the reader's; the release step runs the corpus test from the default one",
+    "ctest --test-dir build/release -R numtext_differential_corpus": "as above",
+    "bash tools/downloads": "the downloads step runs it as written (.ci/lib/downloads_command.sh)",
+    "git checkout \"$(awk '$1 == \"commit\" {print $2}' BUILDINFO)\"":
+        "it needs a published BUILDINFO and moves the checkout to its commit",
+    "apt-get install -y --allow-downgrades $(awk '$1 == \"package\" {print $2 \"=\" $3}' BUILDINFO)":
+        "as above, and it changes the installed packages",
+    "SOURCE_DATE_EPOCH=$(awk '$1 == \"SOURCE_DATE_EPOCH\" {print $2}' BUILDINFO) bash tools/downloads":
+        "as above; the reproducible step makes the downloads again with the commit's time",
+    "cmake --preset release && cmake --build --preset release":
+        "the release step builds the same preset",
+    "cmake --install build/release --prefix /opt/apsolutna":
+        "it writes outside the checkout; install.relocated installs the build the same way",
+    "cmake --preset package && cmake --build --preset package && (cd build/package && cpack)":
+        "the deb step runs each of the three",
+}
+
+
+def doc_commands():
+    """(document, command) for each command the documents give."""
+    for doc in DOCS:
+        with open(doc, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        block = []
+        for line in lines + [""]:
+            if line.startswith("    ") and line.strip():
+                block.append(line.strip())
+                continue
+            if block and not block[0].startswith("$ "):
+                command = ""
+                for part in block:
+                    command += part
+                    if command.endswith("\\"):
+                        command = command[:-1].rstrip() + " "
+                    else:
+                        yield doc, command
+                        command = ""
+            block = []
+
+
+def commands():
+    given = list(doc_commands())
+    for doc, command in given:
+        if command not in RUN and command not in NOT_RUN:
+            fail(f"{doc}: the command {command!r} is neither run by the docs step (RUN) "
+                 "nor listed with the reason it is not (NOT_RUN) in .ci/check_docs.py")
+    texts = {command for _, command in given}
+    for command in RUN + list(NOT_RUN):
+        if command not in texts:
+            fail(f".ci/check_docs.py lists {command!r}, which no document gives")
+    print(f"check_docs: the documents give {len(given)} commands: {len(RUN)} run by the "
+          f"docs step, the others listed with the reason they are not")
+
+
 def main():
+    if sys.argv[1:] == ["--run"]:
+        print("\n".join(RUN))
+        return 0
     links()
+    commands()
     options()
     versioned_packages()
     manual(sys.argv[1])

@@ -9,7 +9,13 @@
 # anyone else is stopped with one line that names the packages and the
 # command that installs them.  With APSOLUTNA_CI_WANTED=list in the
 # environment, install_wanted lists them, one a line, and ends the script
-# there.
+# there: that is how .ci/run learns every step's packages.  So nothing a
+# script does before install_wanted may act: it may read, look and note,
+# but not write a file (in the tree, build/ included, or in the temporary
+# folder), start a build or change the system.  tools/listing_test.sh
+# checks that for every step.
+# Each package fact is stated once, as a want_... helper below.
+. tools/builds.sh
 noted_packages=()
 
 want() {
@@ -59,4 +65,39 @@ want_build_tools() {
   want ninja ninja-build
   want g++ g++
   want python3 python3
+}
+
+# The installed GoogleTest, for the builds of this machine's compiler and
+# C++ library.
+want_gtest() {
+  want /usr/include/gtest/gtest.h googletest libgtest-dev
+}
+
+# GoogleTest's source (GTEST_SOURCE, tools/builds.sh), for the builds whose
+# C++ library or processor the installed one does not fit.
+want_gtest_source() {
+  want "$GTEST_SOURCE/CMakeLists.txt" googletest
+}
+
+# The fast_float headers, for the reader's fast_float route.
+want_fast_float() {
+  want /usr/include/fast_float/fast_float.h libfast-float-dev
+}
+
+# The clang of LLVM_MAJOR (tools/versions.env).
+want_clang() {
+  want "clang++-$LLVM_MAJOR" "clang-$LLVM_MAJOR"
+}
+
+# g++'s 32-bit x86 libraries (g++ -m32).
+want_multilib() {
+  want "/usr/lib/gcc/x86_64-linux-gnu/$GCC_MAJOR/32/libstdc++.so" g++-multilib
+}
+
+# The shells that the dialogue tests run the program under, as a job
+# (dialogue.RealShells): every step that runs those tests wants them, so
+# that none of its cases is skipped for want of a shell.
+want_shells() {
+  local shell
+  for shell in bash dash zsh mksh; do want "$shell" "$shell"; done
 }

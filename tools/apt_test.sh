@@ -4,6 +4,7 @@
 # whose PATH holds only the program "present", with a folder and a file
 # named like commands that are not on PATH.
 set -euo pipefail
+shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 . tools/apt.sh
 scratch=$(mktemp -d)

@@ -1,16 +1,31 @@
 # shellcheck shell=bash
 # Sourced by the CI steps that run the test suite.  run_tests BUILD runs
-# the tests of the build folder BUILD, CTEST_PARALLEL_LEVEL at once (four
-# unless set), and then shows the figures the tests print:
+# the tests of the build folder BUILD, tests_at_once at once
+# (.ci/lib/processors.sh), and then shows the figures the tests print:
 # ctest keeps a passing test's output in its log only.  run_tests BUILD
 # ARG... picks the tests with those ctest arguments in place of
 # --test-dir BUILD (such as --preset NAME, whose build folder is BUILD).
+. .ci/lib/processors.sh
+
 run_tests() {
   local build=$1
   shift
   [ $# -gt 0 ] || set -- --test-dir "$build"
-  ctest "$@" --output-on-failure --no-tests=error -j "${CTEST_PARALLEL_LEVEL:-4}"
+  ctest "$@" --output-on-failure --no-tests=error -j "$tests_at_once"
   early_kill_figures "$build"
+}
+
+# skip_timing_groups REASON: the dialogue tests' timing groups (those
+# marked @timing_group in tests/dialogue/dialogue_test.py: the pause's long
+# runs against the system) skip, with REASON, in the tests run after it.
+# They run in the builds where what they test differs: each C library
+# (.ci/release for glibc, .ci/zig for musl), this machine's processor at
+# both word sizes (.ci/release, .ci/x86-32), and under qemu-user one
+# processor of each word size and byte order (.ci/cross).  The others call
+# this, each with its reason.
+skip_timing_groups() {
+  APSOLUTNA_SKIP_TIMING_GROUPS=$1
+  export APSOLUTNA_SKIP_TIMING_GROUPS
 }
 
 # early_kill_figures BUILD: what the dialogue tests of BUILD counted after

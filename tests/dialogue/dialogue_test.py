@@ -32,6 +32,16 @@ from harness import (  # noqa: E402
 from harness import EXEC_LIMITED, exec_limited, statically_linked  # noqa: E402
 
 
+def timing_group(group):
+    """Marks a group of long runs that time the pause against the system
+    (kills at set delays, real shells, scans of limits).  Where the
+    environment names a reason in APSOLUTNA_SKIP_TIMING_GROUPS, such a group
+    is not run and its test skips with that reason: CI runs these groups
+    only in the builds where what they test differs."""
+    group.timing = True
+    return group
+
+
 class DialogueBytes(TempDirTest):
     """The exact bytes of the whole dialogue, with a stub interpreter."""
 
@@ -770,6 +780,7 @@ class PauseUnderSignals(TempDirTest):
         self.assertEqual(p.returncode, -signal.SIGTERM)
 
 
+@timing_group
 class OutOfMemory(unittest.TestCase):
     """With its address space limited, the program runs the whole dialogue,
     or says it is out of memory and ends with status 1, or never gets to
@@ -1239,6 +1250,7 @@ class PauseInAJob(unittest.TestCase):
                 self.assertTrue(os.get_blocking(given))
 
 
+@timing_group
 class EarlyKill(unittest.TestCase):
     """SIGKILL to the program while its interpreter is still starting, at
     delays after the start that cover the start of the interpreter: no
@@ -1350,6 +1362,7 @@ class EarlyKill(unittest.TestCase):
         self.assertEqual((left[0], changed), (0, 0))
 
 
+@timing_group
 class PauseForTheProgram(TempDirTest):
     """The pause watches the program it is for, whatever stands between:
     directly its child, under a wrapper script that waits for it, and such
@@ -1633,6 +1646,7 @@ class PauseHint(TempDirTest):
                 self.assertEqual(self.outcome(args, hint), expected)
 
 
+@timing_group
 class RealShells(TempDirTest):
     """The program as a job of bash, dash, zsh and mksh at a terminal: the
     everyday ways out of the pause and the job-control ones.  Afterwards no
@@ -1737,6 +1751,10 @@ if __name__ == "__main__":
         raise SystemExit(0)
     if not (os.access(APSOLUTNA, os.X_OK) and os.access(CMD, os.X_OK)):
         raise SystemExit("set APSOLUTNA and APSOLUTNA_CMD to the built programs")
+    skip_timing = os.environ.get("APSOLUTNA_SKIP_TIMING_GROUPS", "")
+    if skip_timing and any(getattr(globals().get(name), "timing", False) for name in sys.argv[1:]):
+        print("skipped, a timing group: " + skip_timing)
+        raise SystemExit(SKIPPED)
     if "PauseWithoutProc" in sys.argv[1:] and subprocess.run(
             [WITHOUT_PROC, "true"]).returncode == SKIPPED:
         raise SystemExit(SKIPPED)

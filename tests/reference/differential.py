@@ -423,8 +423,36 @@ def generated(pool, tasks):
     return result
 
 
+class OneProcess:
+    """The pool's map and imap, in this process, for where multiprocessing
+    cannot start (its locks need a writable /dev/shm)."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        return False
+
+    def map(self, function, items, chunksize=None):
+        return list(map(function, items))
+
+    def imap(self, function, items, chunksize=None):
+        return map(function, items)
+
+
+def make_pool(jobs):
+    """A pool of `jobs` processes, or the cases in this one where none can
+    start."""
+    try:
+        return multiprocessing.Pool(jobs)
+    except (OSError, ImportError) as e:
+        print(f"multiprocessing cannot start here ({e}): the cases run in one process",
+              flush=True)
+        return OneProcess()
+
+
 def expected_all(reads, formats, jobs):
-    with multiprocessing.Pool(jobs) as pool:
+    with make_pool(jobs) as pool:
         return (pool.map(expected_read, reads, chunksize=500),
                 pool.map(expected_format, formats, chunksize=500))
 
@@ -493,7 +521,7 @@ def whole_text_bits(text: str) -> int:
 
 def check_corpus(cases, jobs):
     """Sanity of the reference's own conversion on the corpus's bits."""
-    with multiprocessing.Pool(jobs) as pool:
+    with make_pool(jobs) as pool:
         whole = pool.map(whole_text_bits, [t for t, _ in cases], chunksize=500)
     wrong = [(t, b, w) for (t, b), w in zip(cases, whole) if b != w]
     for t, b, w in wrong[:10]:
@@ -534,7 +562,7 @@ def main():
     # Batches of chunks keep a long sweep's memory small.
     tasks = chunk_tasks(args.seed, args.reads, args.formats)
     mismatches = 0
-    with multiprocessing.Pool(args.jobs) as pool:
+    with make_pool(args.jobs) as pool:
         for first in range(0, len(tasks), BATCH):
             reads, want_reads, formats, want_formats = generated(pool, tasks[first:first + BATCH])
             mismatches += compare(args.probe, reads, want_reads, formats, want_formats,
