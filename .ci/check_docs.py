@@ -170,8 +170,20 @@ NOT_RUN = {
     "bash tools/downloads": "the downloads step runs it as written (.ci/lib/downloads_command.sh)",
     "git checkout \"$(awk '$1 == \"commit\" {print $2}' BUILDINFO)\"":
         "it needs a published BUILDINFO and moves the checkout to its commit",
-    "apt-get install -y --allow-downgrades $(awk '$1 == \"package\" {print $2 \"=\" $3}' BUILDINFO)":
+    "awk '$1 == \"suite\" {print \"deb\", $2, $3, $4}' BUILDINFO | sort -u "
+    ">/etc/apt/sources.list.d/buildinfo.list":
+        "a step of the rebuild in a fresh root: it needs a published BUILDINFO and changes "
+        "the machine's apt sources",
+    "apt-get update": "as above: it changes the machine's apt lists, which .ci/run updates itself",
+    "apt-get install -y git ca-certificates":
+        "as above; .ci/run installs what every step needs",
+    "git clone <the repository> apsolutna && cp BUILDINFO apsolutna/ && cd apsolutna":
+        "as above: the repository is the reader's copy",
+    "apt-get install -y --allow-downgrades $(python3 tools/buildinfo.py pins BUILDINFO)":
         "as above, and it changes the installed packages",
+    "deb [check-valid-until=no] https://snapshot.debian.org/archive/debian-security/"
+    "20250520T000000Z/ bookworm-security main":
+        "a line of an apt sources file, not a command",
     "SOURCE_DATE_EPOCH=$(awk '$1 == \"SOURCE_DATE_EPOCH\" {print $2}' BUILDINFO) bash tools/downloads":
         "as above; the reproducible step makes the downloads again with the commit's time",
     "cmake --preset release && cmake --build --preset release":
