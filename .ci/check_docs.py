@@ -170,8 +170,25 @@ NOT_RUN = {
     "bash tools/downloads": "the downloads step runs it as written (.ci/lib/downloads_command.sh)",
     "git checkout \"$(awk '$1 == \"commit\" {print $2}' BUILDINFO)\"":
         "it needs a published BUILDINFO and moves the checkout to its commit",
-    "apt-get install -y --allow-downgrades $(awk '$1 == \"package\" {print $2 \"=\" $3}' BUILDINFO)":
-        "as above, and it changes the installed packages",
+    "awk '$1 == \"suite\" {print \"deb\", $2, $3, $4}' BUILDINFO | sort -u >/etc/apt/sources.list.d/buildinfo.list":
+        "it needs a published BUILDINFO and changes apt's sources",
+    "apt-get update": "part of the same rebuild on a fresh root; the steps' install runs it",
+    "apt-get install -y git ca-certificates":
+        "part of the same rebuild on a fresh root; every step that needs git installs it",
+    "git clone <the repository> apsolutna && cp BUILDINFO apsolutna/ && cd apsolutna":
+        "the repository's address and BUILDINFO are the reader's; the reproducible step clones the checkout",
+    "apt-get install -y --allow-downgrades $(python3 tools/buildinfo.py pins BUILDINFO)":
+        "it needs a published BUILDINFO and changes the installed packages",
+    "deb [check-valid-until=no] https://snapshot.debian.org/archive/debian-security/20250520T000000Z/ "
+    "bookworm-security main":
+        "a line of apt's sources, not a command",
+    "find_package(numtext 1.0 REQUIRED)":
+        "a line of a CMake project; the packages step builds tests/install/consumer, which has it, "
+        "against the installed apsolutna-dev",
+    "target_link_libraries(app PRIVATE numtext::numtext)": "as above",
+    "c++ -std=c++17 main.cpp $(pkg-config --cflags --libs numtext)":
+        "it needs apsolutna-dev installed; the packages step builds tests/install/consumer/main.cpp "
+        "so against the package installed in a root of its own",
     "SOURCE_DATE_EPOCH=$(awk '$1 == \"SOURCE_DATE_EPOCH\" {print $2}' BUILDINFO) bash tools/downloads":
         "as above; the reproducible step makes the downloads again with the commit's time",
     "cmake --preset release && cmake --build --preset release":

@@ -51,12 +51,15 @@ from datetime import timezone
 # byte of a download: the shells and the file tools that run the command
 # and move its files unchanged, git (the commit and its time, which BUILDINFO
 # names itself), Python (it checks zig's SHA-512), npm and Node.js (they
-# fetch zig, checked by that SHA-512), and ninja, which only runs the
-# commands of the build.
+# fetch zig, checked by that SHA-512), ninja, which only runs the
+# commands of the build, and apt with gpgv, which fetch the libc6 packages
+# of the other Debian architectures for tools/packages and check them
+# against the archive's signature: the versions they fetched decide the
+# Depends lines, and BUILDINFO names them on its libc6 lines.
 NOT_SHAPING = {
     "bash", "dash", "coreutils", "sed", "grep", "mawk", "gawk", "findutils",
     "diffutils", "util-linux", "git", "python3.11-minimal", "python3-minimal",
-    "nodejs", "npm", "ninja-build", "strace",
+    "nodejs", "npm", "ninja-build", "strace", "apt", "gpgv",
 }
 
 CHECKOUT = os.getcwd()
