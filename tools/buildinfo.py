@@ -52,14 +52,14 @@ from datetime import timezone
 # and move its files unchanged, git (the commit and its time, which BUILDINFO
 # names itself), Python (it checks zig's SHA-512), npm and Node.js (they
 # fetch zig, checked by that SHA-512), ninja, which only runs the
-# commands of the build, and apt with gpgv, which fetch the libc6 packages
-# of the other Debian architectures for tools/packages and check them
-# against the archive's signature: the versions they fetched decide the
-# Depends lines, and BUILDINFO names them on its libc6 lines.
+# commands of the build, and apt with gpgv and gpgconf, which fetch the
+# libc6 packages of the other Debian architectures for tools/packages and
+# check them against the archive's signature: the versions they fetched
+# decide the Depends lines, and BUILDINFO names them on its libc6 lines.
 NOT_SHAPING = {
     "bash", "dash", "coreutils", "sed", "grep", "mawk", "gawk", "findutils",
     "diffutils", "util-linux", "git", "python3.11-minimal", "python3-minimal",
-    "nodejs", "npm", "ninja-build", "strace", "apt", "gpgv",
+    "nodejs", "npm", "ninja-build", "strace", "apt", "gpgv", "gpgconf",
 }
 
 CHECKOUT = os.getcwd()
@@ -155,6 +155,8 @@ class Finder:
             self.add_magic(found)
         if name == "dpkg-shlibdeps":
             self.add_library_configuration("/etc/ld.so.conf")
+        if name == "rpmbuild":
+            self.add_rpm_configuration(real)
 
     def add_perl_modules(self, perl, script):
         # The script compiled, not run: its modules are loaded then, and a
@@ -166,6 +168,21 @@ class Finder:
         for line in out.splitlines():
             if line.startswith("module /"):
                 self.add_file(line[len("module "):])
+
+    def add_rpm_configuration(self, program):
+        # rpmbuild reads rpm's own configuration (rpmrc, the macros, those of
+        # each platform among them, its option aliases and the attributes
+        # of the packed files) and runs the programs that those name: the
+        # generator of an ELF file's dependencies and the check of the
+        # packed files.
+        folder = run([program, "--eval", "%{_rpmconfigdir}"]).stdout.strip()
+        if not folder.startswith("/"):
+            return
+        for pattern in ("rpmrc", "macros", "macros.d/*", "platform/*/macros", "fileattrs/*", "rpmpopt-*"):
+            for found in sorted(glob.glob(os.path.join(glob.escape(folder), pattern))):
+                self.add_file(found)
+        for helper in ("elfdeps", "check-files"):
+            self.add_program(os.path.join(folder, helper))
 
     def add_library_configuration(self, path):
         # dpkg-shlibdeps reads the loader's configuration, with the files
