@@ -192,6 +192,13 @@ NOT_RUN = {
         "it writes outside the checkout; install.relocated installs the build the same way",
     "cmake --preset package && cmake --build --preset package && (cd build/package && cpack)":
         "the deb step runs each of the three",
+    "find_package(numtext 1.0 REQUIRED)":
+        "a line of a CMake project; the packages step builds tests/install/consumer, which has it, "
+        "against the installed apsolutna-dev",
+    "target_link_libraries(app PRIVATE numtext::numtext)": "as above",
+    "c++ -std=c++17 main.cpp $(pkg-config --cflags --libs numtext)":
+        "it needs apsolutna-dev installed; the packages step builds tests/install/consumer/main.cpp "
+        "so against the package installed in a root of its own",
 }
 
 

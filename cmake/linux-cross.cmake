@@ -24,7 +24,15 @@ set(CMAKE_CXX_COMPILER_TARGET ${APSOLUTNA_TARGET})
 
 # Linked statically, the programs need nothing of the target system but its
 # kernel, and run under qemu-user with no target libraries installed.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# APSOLUTNA_CROSS_LIBC=shared links the target's C library dynamically, as
+# the target's own packages do (the .deb builds); the C++ runtime stays
+# linked in (APSOLUTNA_STATIC_RUNTIME).
+set(APSOLUTNA_CROSS_LIBC "$ENV{APSOLUTNA_CROSS_LIBC}" CACHE STRING
+    "static (the default) or shared: how the programs link the C library")
+set(ENV{APSOLUTNA_CROSS_LIBC} "${APSOLUTNA_CROSS_LIBC}")
+if(NOT APSOLUTNA_CROSS_LIBC STREQUAL "shared")
+  set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+endif()
 
 # GNU strip of the target's binutils (cmake --install --strip): llvm-strip
 # refuses these static programs.

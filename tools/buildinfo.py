@@ -51,12 +51,15 @@ from datetime import timezone
 # byte of a download: the shells and the file tools that run the command
 # and move its files unchanged, git (the commit and its time, which BUILDINFO
 # names itself), Python (it checks zig's SHA-512), npm and Node.js (they
-# fetch zig, checked by that SHA-512), and ninja, which only runs the
-# commands of the build.
+# fetch zig, checked by that SHA-512), ninja, which only runs the
+# commands of the build, and apt with gpgv and gpgconf, which fetch the
+# libc6 packages of the other Debian architectures for tools/packages and
+# check them against the archive's signature: the versions they fetched
+# decide the Depends lines, and BUILDINFO names them on its libc6 lines.
 NOT_SHAPING = {
     "bash", "dash", "coreutils", "sed", "grep", "mawk", "gawk", "findutils",
     "diffutils", "util-linux", "git", "python3.11-minimal", "python3-minimal",
-    "nodejs", "npm", "ninja-build", "strace",
+    "nodejs", "npm", "ninja-build", "strace", "apt", "gpgv", "gpgconf",
 }
 
 CHECKOUT = os.getcwd()
@@ -152,6 +155,8 @@ class Finder:
             self.add_magic(found)
         if name == "dpkg-shlibdeps":
             self.add_library_configuration("/etc/ld.so.conf")
+        if name == "rpmbuild":
+            self.add_rpm_configuration(real)
 
     def add_perl_modules(self, perl, script):
         # The script compiled, not run: its modules are loaded then, and a
@@ -163,6 +168,21 @@ class Finder:
         for line in out.splitlines():
             if line.startswith("module /"):
                 self.add_file(line[len("module "):])
+
+    def add_rpm_configuration(self, program):
+        # rpmbuild reads rpm's own configuration (rpmrc, the macros, those of
+        # each platform among them, its option aliases and the attributes
+        # of the packed files) and runs the programs that those name: the
+        # generator of an ELF file's dependencies and the check of the
+        # packed files.
+        folder = run([program, "--eval", "%{_rpmconfigdir}"]).stdout.strip()
+        if not folder.startswith("/"):
+            return
+        for pattern in ("rpmrc", "macros", "macros.d/*", "platform/*/macros", "fileattrs/*", "rpmpopt-*"):
+            for found in sorted(glob.glob(os.path.join(glob.escape(folder), pattern))):
+                self.add_file(found)
+        for helper in ("elfdeps", "check-files"):
+            self.add_program(os.path.join(folder, helper))
 
     def add_library_configuration(self, path):
         # dpkg-shlibdeps reads the loader's configuration, with the files
@@ -227,6 +247,7 @@ class Finder:
                     for pattern in ("*Config*.cmake", "*-config*.cmake", "CMakeLists.txt"):
                         for found in glob.glob(os.path.join(glob.escape(value), pattern)):
                             self.add_file(found)
+        self.add_implicit_libraries(folder)
         out = run(["ninja", "-C", folder, "-t", "commands", *targets])
         if out.returncode != 0:
             sys.exit(f"buildinfo: ninja -t commands failed in {folder}: {out.stderr.strip()}")
@@ -258,6 +279,42 @@ class Finder:
             for line in deps.splitlines():
                 if line.startswith("    "):
                     self.add_file(os.path.join(folder, line.strip()))
+
+    def add_implicit_libraries(self, folder):
+        """The libraries that CMake's check of each compiler linked when it
+        configured FOLDER (a first configure runs it within the command):
+        each implicit library, shared and static, as the linker finds it in
+        the implicit folders, and what a linker script of it names."""
+        for found in sorted(glob.glob(os.path.join(glob.escape(folder), "CMakeFiles", "*", "CMake*Compiler.cmake"))):
+            with open(found, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for language in re.findall(r"^set\(CMAKE_(\w+)_IMPLICIT_LINK_LIBRARIES ", text, re.M):
+                libraries = re.search(rf'^set\(CMAKE_{language}_IMPLICIT_LINK_LIBRARIES "([^"]*)"\)', text, re.M)
+                folders = re.search(rf'^set\(CMAKE_{language}_IMPLICIT_LINK_DIRECTORIES "([^"]*)"\)', text, re.M)
+                if not libraries or not folders:
+                    continue
+                folders = [name for name in folders.group(1).split(";") if name]
+                for library in dict.fromkeys(name for name in libraries.group(1).split(";") if name):
+                    for suffix in (".so", ".a"):
+                        self.add_library(f"lib{library}{suffix}", folders)
+
+    def add_library(self, name, folders):
+        # The first of FOLDERS that holds NAME; a linker script there (such
+        # as libgcc_s.so) names the files it stands for.
+        for candidate in (os.path.join(folder, name) for folder in folders):
+            if not os.path.isfile(candidate):
+                continue
+            self.add_file(candidate)
+            with open(candidate, "rb") as f:
+                start = f.read(4096)
+            if not start.startswith((b"\x7fELF", b"!<arch>")) and re.search(rb"\b(GROUP|INPUT)\s*\(", start):
+                for word in re.findall(rb"[\w./+-]+\.so[.\d]*", start):
+                    word = word.decode()
+                    if word.startswith("/"):
+                        self.add_file(word)
+                    else:
+                        self.add_library(word, [os.path.dirname(candidate)] + folders)
+            return
 
     def add_helpers(self, text):
         # Each command the driver shows (one a line, its program first).

@@ -129,3 +129,26 @@ integrity_of() {
 with open(sys.argv[1], "rb") as f:
     print("sha512-" + base64.b64encode(hashlib.sha512(f.read()).digest()).decode())' "$1"
 }
+
+# configure_deb NAME: build/deb-NAME, the programs and the library of the
+# target's packages: installed under /usr, the library in Debian's folder
+# for the architecture, the C library linked dynamically with its
+# relocations read-only (-z relro, as Debian links), no tests.  amd64's
+# is the package preset's build/package.  configure_deb NAME FOLDER ARG...
+# configures FOLDER so, with the cmake arguments ARG (.ci/deb-suite: the
+# tests).
+configure_deb() {
+  cmake -S . -B "${2:-build/deb-$1}" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DAPSOLUTNA_TARGET="$(target_field "$1" triple)" \
+    -DAPSOLUTNA_CROSS_LIBC=shared -DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro \
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -a"$1" -qDEB_HOST_MULTIARCH)" \
+    -DAPSOLUTNA_DEB=ON -DAPSOLUTNA_TESTS=OFF -DAPSOLUTNA_BENCH=OFF "${@:3}"
+}
+
+# configure_rpm NAME: build/rpm-NAME, the program of the target's .rpm:
+# installed under /usr, linked statically, no tests.
+configure_rpm() {
+  cmake -S . -B "build/rpm-$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DAPSOLUTNA_TARGET="$(target_field "$1" triple)" \
+    -DCMAKE_INSTALL_PREFIX=/usr -DAPSOLUTNA_TESTS=OFF -DAPSOLUTNA_BENCH=OFF
+}

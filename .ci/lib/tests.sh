@@ -21,12 +21,20 @@ run_tests() {
 # They run in the builds where what they test differs: each C library
 # (.ci/release for glibc, .ci/zig for musl), this machine's processor at
 # both word sizes (.ci/release, .ci/x86-32), and under qemu-user one
-# processor of each word size and byte order (.ci/cross).  The others call
-# this, each with its reason.
+# processor of each word size and byte order, those of timing_targets.
+# The others call this, each with its reason.
 skip_timing_groups() {
   APSOLUTNA_SKIP_TIMING_GROUPS=$1
   export APSOLUTNA_SKIP_TIMING_GROUPS
 }
+
+# timing_targets: the emulated processors that run the timing groups, one
+# of each word size and byte order: arm64 (64-bit, little), armhf (32-bit,
+# little) and s390x (64-bit, big).  The other emulated ones (ppc64el,
+# mips64el, riscv64) repeat arm64's.  .ci/deb-suite runs these three as
+# their .deb builds are, and .ci/cross where they are named to it.
+# shellcheck disable=SC2034 # read by the steps that source this
+timing_targets="arm64 armhf s390x"
 
 # early_kill_figures BUILD: what the dialogue tests of BUILD counted after
 # killing the program early (runs, interpreters left), one line each.
