@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <ios>
@@ -372,7 +373,10 @@ TEST(ReadNumber, LongFields) {
 // them kept in an int would wrap, and the text kept would run past its
 // buffer.  Each field is 2^31 + 100 characters of one kind between a head
 // and a tail.  Each case is a test of its own (about a second here, ten
-// under the sanitizers), so that a parallel run takes them side by side.
+// under the sanitizers, a minute under an emulator), so that a parallel
+// run takes them side by side.  Where the environment names a reason in
+// APSOLUTNA_SKIP_LONG_READS, they skip with it: CI sets it where a build
+// repeats the word size and byte order of another that runs them.
 struct HugeCase {
   const char* what;
   const char* head;
@@ -390,6 +394,9 @@ class HugeFields : public testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeFields, ReadToTheirEnd) {
   constexpr std::size_t kHuge = (std::size_t{1} << 31) + 100;
+  if (const char* why = std::getenv("APSOLUTNA_SKIP_LONG_READS"); why != nullptr && *why != '\0') {
+    GTEST_SKIP() << why;
+  }
   const HugeCase& c = GetParam();
   LongBuf buf(c.head, c.fill, kHuge, c.tail);
   std::istream in(&buf);

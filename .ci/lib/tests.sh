@@ -28,11 +28,23 @@ skip_timing_groups() {
   export APSOLUTNA_SKIP_TIMING_GROUPS
 }
 
-# timing_targets: the emulated processors that run the timing groups, one
-# of each word size and byte order: arm64 (64-bit, little), armhf (32-bit,
-# little) and s390x (64-bit, big).  The other emulated ones (ppc64el,
-# mips64el, riscv64) repeat arm64's.  .ci/deb-suite runs these three as
-# their .deb builds are, and .ci/cross where they are named to it.
+# skip_long_reads REASON: the reads of fields longer than 2^31 characters
+# (the number tests' HugeFields, the dialogue tests' HugeInput) skip, with
+# REASON, in the tests run after it.  What they test is the word size of
+# the counts, and each takes a minute under qemu-user: they run in every
+# build of this machine's processor and under qemu-user on those of
+# timing_targets; the other emulated ones call this.
+skip_long_reads() {
+  APSOLUTNA_SKIP_LONG_READS=$1
+  export APSOLUTNA_SKIP_LONG_READS
+}
+
+# timing_targets: the emulated processors that run the timing groups and
+# the long reads, one of each word size and byte order: arm64 (64-bit,
+# little), armhf (32-bit, little) and s390x (64-bit, big).  The other
+# emulated ones (ppc64el, mips64el, riscv64) repeat arm64's.
+# .ci/deb-suite runs these three as their .deb builds are, and .ci/cross
+# where they are named to it.
 # shellcheck disable=SC2034 # read by the steps that source this
 timing_targets="arm64 armhf s390x"
 

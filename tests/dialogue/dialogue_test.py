@@ -38,7 +38,16 @@ def timing_group(group):
     environment names a reason in APSOLUTNA_SKIP_TIMING_GROUPS, such a group
     is not run and its test skips with that reason: CI runs these groups
     only in the builds where what they test differs."""
-    group.timing = True
+    group.skip_variable = "APSOLUTNA_SKIP_TIMING_GROUPS"
+    return group
+
+
+def long_read(group):
+    """Marks a group that reads gigabytes through the program, which takes
+    a minute or more under an emulator.  Where the environment names a
+    reason in APSOLUTNA_SKIP_LONG_READS, it is not run and its test skips
+    with that reason, as the number tests' HugeFields do."""
+    group.skip_variable = "APSOLUTNA_SKIP_LONG_READS"
     return group
 
 
@@ -392,6 +401,7 @@ class Faults(TempDirTest):
                 self.assertEqual(log_of(stub), ONE_START)
 
 
+@long_read
 class HugeInput(TempDirTest):
     """A field longer than 2^31 characters on a pipe: read to its end in
     bounded memory, with the dialogue's bytes and status unchanged.
@@ -1751,10 +1761,11 @@ if __name__ == "__main__":
         raise SystemExit(0)
     if not (os.access(APSOLUTNA, os.X_OK) and os.access(CMD, os.X_OK)):
         raise SystemExit("set APSOLUTNA and APSOLUTNA_CMD to the built programs")
-    skip_timing = os.environ.get("APSOLUTNA_SKIP_TIMING_GROUPS", "")
-    if skip_timing and any(getattr(globals().get(name), "timing", False) for name in sys.argv[1:]):
-        print("skipped, a timing group: " + skip_timing)
-        raise SystemExit(SKIPPED)
+    for name in sys.argv[1:]:
+        variable = getattr(globals().get(name), "skip_variable", None)
+        if variable and os.environ.get(variable):
+            print(f"skipped ({variable}): {os.environ[variable]}")
+            raise SystemExit(SKIPPED)
     if "PauseWithoutProc" in sys.argv[1:] and subprocess.run(
             [WITHOUT_PROC, "true"]).returncode == SKIPPED:
         raise SystemExit(SKIPPED)
