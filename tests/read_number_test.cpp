@@ -375,8 +375,8 @@ TEST(ReadNumber, LongFields) {
 // and a tail.  Each case is a test of its own (about a second here, ten
 // under the sanitizers, a minute under an emulator), so that a parallel
 // run takes them side by side.  Where the environment names a reason in
-// APSOLUTNA_SKIP_LONG_READS, they skip with it: CI sets it where a build
-// repeats the word size and byte order of another that runs them.
+// APSOLUTNA_SKIP_LONG_READS, they skip with it: CI sets it under an
+// emulator, as this machine's processor runs them at both word sizes.
 struct HugeCase {
   const char* what;
   const char* head;

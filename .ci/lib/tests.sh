@@ -31,17 +31,21 @@ skip_timing_groups() {
 # skip_long_reads REASON: the reads of fields longer than 2^31 characters
 # (the number tests' HugeFields, the dialogue tests' HugeInput) skip, with
 # REASON, in the tests run after it.  What they test is the word size of
-# the counts, and each takes a minute under qemu-user: they run in every
-# build of this machine's processor and under qemu-user on those of
-# timing_targets; the other emulated ones call this.
+# the counts, which this machine's processor has at both sizes (.ci/release
+# and .ci/x86-32, and the sanitizers' build, where an overflowing count
+# stops the test); under qemu-user they take two minutes of processor time
+# for each processor, and the steps that run them there call this.
 skip_long_reads() {
   APSOLUTNA_SKIP_LONG_READS=$1
   export APSOLUTNA_SKIP_LONG_READS
 }
+# long_reads_here: the reason that the steps under qemu-user give.
+# shellcheck disable=SC2034 # read by the steps that source this
+long_reads_here="this machine's processor runs them at both word sizes (.ci/lib/tests.sh)"
 
-# timing_targets: the emulated processors that run the timing groups and
-# the long reads, one of each word size and byte order: arm64 (64-bit,
-# little), armhf (32-bit, little) and s390x (64-bit, big).  The other
+# timing_targets: the emulated processors that run the timing groups, one
+# of each word size and byte order: arm64 (64-bit, little), armhf (32-bit,
+# little) and s390x (64-bit, big).  The other
 # emulated ones (ppc64el, mips64el, riscv64) repeat arm64's.
 # .ci/deb-suite runs these three as their .deb builds are, and .ci/cross
 # where they are named to it.
