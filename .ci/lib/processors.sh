@@ -11,8 +11,9 @@
 #                    keeps a command on them (empty where none is reserved)
 #   steps_at_once    the steps that .ci/run runs side by side: as many as
 #                    processors where there are eight or more, else half as
-#                    many, one at least (on two, four at once crowded each
-#                    other out and took longer than one at a time);
+#                    many, two at least (on two, four at once crowded each
+#                    other out, and one at a time left a processor idle
+#                    while the reproducible step's build held the other);
 #                    APSOLUTNA_CI_STEPS sets it
 #   targets_at_once  the targets that .ci/cross and .ci/zig build and test
 #                    side by side: two thirds of the processors, two at least
@@ -35,6 +36,6 @@ if [ "$processors" -ge 3 ]; then
   shared=$(IFS=,; echo "${cpus[*]:0:processors-1}")
   shared_run=(taskset -c "$shared")
 fi
-steps_at_once=${APSOLUTNA_CI_STEPS:-$((processors >= 8 ? processors : processors / 2 > 1 ? processors / 2 : 1))}
+steps_at_once=${APSOLUTNA_CI_STEPS:-$((processors >= 8 ? processors : processors / 2 > 2 ? processors / 2 : 2))}
 targets_at_once=$((processors * 2 / 3 > 2 ? processors * 2 / 3 : 2))
 tests_at_once=${CTEST_PARALLEL_LEVEL:-$((processors / 4 > 4 ? processors / 4 : 4))}
