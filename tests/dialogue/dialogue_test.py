@@ -27,8 +27,9 @@ from harness import (  # noqa: E402
     address_space, await_reading, await_true, can_run, child_setup, children_of,
     default_signals, descendants, dialogue, emulated, gone, ids_of, kill_if_there, line_editor,
     log_of, no_core_dumps, on_screen, parent_of, pause_uses_process_descriptors, pending_input,
-    process_state, processes_with, raw, reached_our_code, read_until, read_until_or_end, run,
-    sanitized, seconds_until, signal_sets, smallest_limit, started_as, write_stub, write_wrapper)
+    process_descriptors, process_state, processes_with, raw, reached_our_code, read_until,
+    read_until_or_end, run, sanitized, seconds_until, signal_sets, smallest_limit, started_as,
+    write_stub, write_wrapper)
 from harness import EXEC_LIMITED, exec_limited, statically_linked  # noqa: E402
 
 
@@ -1487,6 +1488,7 @@ class PauseForTheProgram(TempDirTest):
             self.end(outer, holders, keys, out_reader)
             return "skipped"
         interpreters = descendants(program)
+        self.watched.append(any(program in process_descriptors(pid) for pid in interpreters))
         start = time.monotonic()
         os.kill(program, signal.SIGKILL)
         took = seconds_until(lambda: all(gone(pid) for pid in interpreters),
@@ -1551,6 +1553,7 @@ class PauseForTheProgram(TempDirTest):
                     self.skipTest("a sanitized program cannot run with /proc hidden")
                 skipped = sum(not self.waits(name, wrapped, prefix, run)
                               for run in range(self.AT_THE_PAUSE))
+                self.watched = []
                 took = [self.ends_after_a_kill_at_the_pause(name, wrapped, prefix, run)
                         for run in range(self.AT_THE_PAUSE)]
                 skipped += took.count("skipped")
@@ -1572,11 +1575,19 @@ class PauseForTheProgram(TempDirTest):
                 self.assertNotIn(None, took, "the pause outlived the program")
                 # Seen at once natively: the parent's end always, an
                 # ancestor's where the system has process descriptors (else
-                # at the next look, a tenth of a second).  The fastest of a
-                # few: one run slowed by a loaded machine is no fault; an end
-                # seen late, every time, is.
+                # at the next look, a tenth of a second).  Where it has them,
+                # the pause holds one on the program, whose end the kernel
+                # tells at once; the time only shows that the pause acts on
+                # it, and on a loaded machine that takes tens of
+                # milliseconds.  The fastest of a few: one run slowed by a
+                # loaded machine is no fault; an end seen late, every time,
+                # is.
+                if self.native and pause_uses_process_descriptors():
+                    self.assertNotIn(False, self.watched,
+                                     "the pause held no process descriptor on the program")
                 if self.native and ended and (not wrapped or pause_uses_process_descriptors()):
-                    self.assertLess(min(ended), 0.05, "the program's end was seen late")
+                    late = 0.25 if pause_uses_process_descriptors() else 0.05
+                    self.assertLess(min(ended), late, "the program's end was seen late")
                 self.assertEqual(left, [0] * len(self.DELAYS_MS), "interpreters left")
 
 

@@ -848,6 +848,27 @@ def read_until_or_end(fd, wanted=None):
 
 # Telling our interpreter from an emulator that has not started it yet.
 
+def process_descriptors(pid):
+    """The processes that process `pid` holds a process descriptor (pidfd)
+    on, by their ids here (a set, empty where it is gone)."""
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except OSError:  # gone meanwhile
+        return set()
+    watched = set()
+    for fd in fds:
+        try:
+            if os.readlink("/proc/%d/fd/%s" % (pid, fd)) != "anon_inode:[pidfd]":
+                continue
+            with open("/proc/%d/fdinfo/%s" % (pid, fd)) as f:
+                for line in f:
+                    if line.startswith("Pid:"):
+                        watched.add(int(line.split()[1]))
+        except (OSError, ValueError):  # closed meanwhile
+            pass
+    return watched
+
+
 def holds_a_process_descriptor(pid):
     """Whether process `pid` has a process descriptor (pidfd) open."""
     try:
