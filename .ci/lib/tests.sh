@@ -45,10 +45,9 @@ long_reads_here="this machine's processor runs them at both word sizes (.ci/lib/
 
 # timing_targets: the emulated processors that run the timing groups, one
 # of each word size and byte order: arm64 (64-bit, little), armhf (32-bit,
-# little) and s390x (64-bit, big).  The other
-# emulated ones (ppc64el, mips64el, riscv64) repeat arm64's.
-# .ci/deb-suite runs these three as their .deb builds are, and .ci/cross
-# where they are named to it.
+# little) and s390x (64-bit, big).  The other emulated ones (ppc64el,
+# mips64el, riscv64) repeat arm64's.  .ci/deb-suite runs these three as
+# their .deb builds are, and .ci/cross where they are named to it.
 # shellcheck disable=SC2034 # read by the steps that source this
 timing_targets="arm64 armhf s390x"
 
