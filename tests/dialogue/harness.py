@@ -848,22 +848,31 @@ def read_until_or_end(fd, wanted=None):
 
 # Telling our interpreter from an emulator that has not started it yet.
 
-def process_descriptors(pid):
-    """The processes that process `pid` holds a process descriptor (pidfd)
-    on, by their ids here (a set, empty where it is gone)."""
+def _process_descriptor_fds(pid):
+    """The file descriptors of process `pid` that are process descriptors
+    (pidfd), as the names in /proc/PID/fd (none where it is gone)."""
     try:
         fds = os.listdir("/proc/%d/fd" % pid)
     except OSError:  # gone meanwhile
-        return set()
-    watched = set()
+        return []
+    found = []
     for fd in fds:
         try:
-            if os.readlink("/proc/%d/fd/%s" % (pid, fd)) != "anon_inode:[pidfd]":
-                continue
+            if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == "anon_inode:[pidfd]":
+                found.append(fd)
+        except OSError:  # closed meanwhile
+            pass
+    return found
+
+
+def process_descriptors(pid):
+    """The processes that process `pid` holds a process descriptor on, by
+    their ids here (a set)."""
+    watched = set()
+    for fd in _process_descriptor_fds(pid):
+        try:
             with open("/proc/%d/fdinfo/%s" % (pid, fd)) as f:
-                for line in f:
-                    if line.startswith("Pid:"):
-                        watched.add(int(line.split()[1]))
+                watched.update(int(line.split()[1]) for line in f if line.startswith("Pid:"))
         except (OSError, ValueError):  # closed meanwhile
             pass
     return watched
@@ -871,17 +880,7 @@ def process_descriptors(pid):
 
 def holds_a_process_descriptor(pid):
     """Whether process `pid` has a process descriptor (pidfd) open."""
-    try:
-        fds = os.listdir("/proc/%d/fd" % pid)
-    except OSError:  # gone meanwhile
-        return False
-    for fd in fds:
-        try:
-            if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == "anon_inode:[pidfd]":
-                return True
-        except OSError:  # closed meanwhile
-            pass
-    return False
+    return bool(_process_descriptor_fds(pid))
 
 
 _uses_process_descriptors = []
