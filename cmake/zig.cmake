@@ -59,17 +59,29 @@ endforeach()
 
 # CMake runs one program for each tool: small scripts in the build tree that
 # hand their arguments to zig, with the target and the caches.
+# CMake's own checks of the C++ compiler link programs that use nothing of
+# the C++ library, and zig would build its whole C++ library for them, in
+# the debug form that no build here uses: a minute of one processor for
+# each target.  They link without it, and without the checks of undefined
+# behaviour that zig adds to a debug build, whose handlers it holds.
 set(apsolutna_zig_tools "${CMAKE_BINARY_DIR}/zig-tools")
 foreach(tool IN ITEMS cc c++ ar ranlib)
+  set(apsolutna_zig_checks "")
   if(tool MATCHES "^c")
     set(apsolutna_zig_command "${tool} -target ${APSOLUTNA_ZIG_TARGET}")
   else()
     set(apsolutna_zig_command "${tool}")
   endif()
+  if(tool STREQUAL "c++")
+    set(apsolutna_zig_checks "case \"$*\" in
+  *CMakeCXXCompilerId.cpp* | *CMakeCXXCompilerABI.cpp*) set -- -nostdlib++ -fno-sanitize=undefined \"$@\" ;;
+esac
+")
+  endif()
   file(CONFIGURE OUTPUT "${apsolutna_zig_tools}/${tool}" CONTENT
 "#!/bin/sh
 # zig ${apsolutna_zig_command}, written by cmake/zig.cmake.
-${apsolutna_zig_env}exec '${APSOLUTNA_ZIG}' ${apsolutna_zig_command} \"$@\"
+${apsolutna_zig_env}${apsolutna_zig_checks}exec '${APSOLUTNA_ZIG}' ${apsolutna_zig_command} \"$@\"
 " @ONLY)
   file(CHMOD "${apsolutna_zig_tools}/${tool}" PERMISSIONS
        OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
