@@ -7,6 +7,12 @@
 # --test-dir BUILD (such as --preset NAME, whose build folder is BUILD).
 . .ci/lib/processors.sh
 
+# The differential tests' cases and expected results, computed once for
+# every build's run (tests/reference/differential.py: --cache); only the
+# probe of each build runs again.
+APSOLUTNA_DIFFERENTIAL_CACHE=$PWD/build/differential-cache
+export APSOLUTNA_DIFFERENTIAL_CACHE
+
 run_tests() {
   local build=$1
   shift
@@ -34,7 +40,9 @@ skip_timing_groups() {
 # the counts, which this machine's processor has at both sizes (.ci/release
 # and .ci/x86-32, and the sanitizers' build, where an overflowing count
 # stops the test); under qemu-user they take two minutes of processor time
-# for each processor, and the steps that run them there call this.
+# for each processor, and the steps that run them there call this, as does
+# .ci/fast-float, whose route gathers the fields as theirs does (only the
+# conversion of the kept digits differs).
 skip_long_reads() {
   APSOLUTNA_SKIP_LONG_READS=$1
   export APSOLUTNA_SKIP_LONG_READS

@@ -6,11 +6,19 @@ from the library, computes each expected result with numtext_reference, and
 compares bits, characters taken, flags and texts.  Prints the first
 mismatches in hex and decimal and exits 1 when there is any; exits 77 when
 the corpus named is absent.
+
+Given --cache FOLDER (or APSOLUTNA_DIFFERENTIAL_CACHE), the cases and their
+expected results are kept there, under a name made of everything they come
+from (this file, the reference, the Python, the seed and counts or the
+corpus), so that the runs of many builds compute them once: only the
+probe's side runs again.
 """
 
 import argparse
+import hashlib
 import multiprocessing
 import os
+import pickle
 import random
 import subprocess
 import sys
@@ -451,10 +459,37 @@ def make_pool(jobs):
         return OneProcess()
 
 
-def expected_all(reads, formats, jobs):
-    with make_pool(jobs) as pool:
-        return (pool.map(expected_read, reads, chunksize=500),
-                pool.map(expected_format, formats, chunksize=500))
+CACHED_MOST = 1_000_000   # cases of a run that a cache keeps; a sweep computes its own
+
+
+def cached(folder, key, compute):
+    """compute(), or what it returned for the same key before, kept in
+    folder.  A run that finds another computing the same key waits for it."""
+    if not folder:
+        return compute()
+    import fcntl
+    digest = hashlib.sha256(repr(key).encode())
+    for source in (__file__, ref.__file__):
+        with open(source, "rb") as f:
+            digest.update(f.read())
+    digest.update(sys.version.encode())
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, digest.hexdigest()[:32] + ".pickle")
+    with open(path + ".lock", "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                return pickle.load(f)
+        value = compute()
+        with open(path + ".new", "wb") as f:
+            pickle.dump(value, f, pickle.HIGHEST_PROTOCOL)
+        os.replace(path + ".new", path)
+        return value
+
+
+def file_digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
 
 
 def compare(probe, reads, want_reads, formats, want_formats, show):
@@ -519,10 +554,18 @@ def whole_text_bits(text: str) -> int:
     return bits | (ref.SIGN_BIT if negative else 0)
 
 
-def check_corpus(cases, jobs):
-    """Sanity of the reference's own conversion on the corpus's bits."""
+def corpus_expected(cases, jobs):
+    """The reference's whole-text conversion of each corpus text, and what
+    the reader's rules give each."""
     with make_pool(jobs) as pool:
         whole = pool.map(whole_text_bits, [t for t, _ in cases], chunksize=500)
+        want_reads = pool.map(expected_read, [t.encode("ascii") for t, _ in cases],
+                              chunksize=500)
+    return whole, want_reads
+
+
+def check_corpus(cases, whole):
+    """Sanity of the reference's own conversion on the corpus's bits."""
     wrong = [(t, b, w) for (t, b), w in zip(cases, whole) if b != w]
     for t, b, w in wrong[:10]:
         print(f"REFERENCE the corpus gives {t[:80]!r} {show_bits(b)}, the reference's "
@@ -541,6 +584,8 @@ def main():
     parser.add_argument("--corpus", help="decimal-to-binary64 corpus; skip when absent")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--show", type=int, default=20, help="mismatches to print")
+    parser.add_argument("--cache", default=os.environ.get("APSOLUTNA_DIFFERENTIAL_CACHE"),
+                        help="folder that keeps the expected results for other runs")
     args = parser.parse_args()
     start = time.monotonic()
 
@@ -549,9 +594,10 @@ def main():
             print(f"corpus {args.corpus} absent: skipped")
             return SKIP
         cases = corpus_cases(args.corpus, every_negative=4)
-        failures = check_corpus(cases, args.jobs)
+        whole, want_reads = cached(args.cache, ("corpus", file_digest(args.corpus)),
+                                   lambda: corpus_expected(cases, args.jobs))
+        failures = check_corpus(cases, whole)
         reads = [t.encode("ascii") for t, _ in cases]
-        want_reads, _ = expected_all(reads, [], args.jobs)
         ruled = sum(1 for (_, bits), want in zip(cases, want_reads) if want[0] != bits)
         print(f"corpus: on {ruled} texts the reader's rules (36 digits, scale steps, "
               f"8 exponent digits, range) give other bits than the whole-text conversion")
@@ -562,6 +608,15 @@ def main():
     # Batches of chunks keep a long sweep's memory small.
     tasks = chunk_tasks(args.seed, args.reads, args.formats)
     mismatches = 0
+    if args.cache and args.reads + args.formats <= CACHED_MOST:
+        def every_case():
+            with make_pool(args.jobs) as pool:
+                return generated(pool, tasks)
+        reads, want_reads, formats, want_formats = cached(
+            args.cache, ("generated", args.seed, args.reads, args.formats), every_case)
+        mismatches = compare(args.probe, reads, want_reads, formats, want_formats, args.show)
+        report(f"seed {args.seed}", args.reads, args.formats, mismatches, start)
+        return 1 if mismatches else 0
     with make_pool(args.jobs) as pool:
         for first in range(0, len(tasks), BATCH):
             reads, want_reads, formats, want_formats = generated(pool, tasks[first:first + BATCH])
