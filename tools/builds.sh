@@ -23,12 +23,13 @@ target_field() {
 }
 
 # targets FIELD VALUE: the names of the targets whose FIELD is VALUE, one a
-# line, in the table's order.
+# line, in the table's order; where APSOLUTNA_ONLY_TARGETS names some
+# (tools/downloads --only), only those of them.
 targets() {
-  awk -F '\t+' -v field="$1" -v want="$2" '
+  awk -F '\t+' -v field="$1" -v want="$2" -v only=" ${APSOLUTNA_ONLY_TARGETS:-} " '
     /^#/ || NF == 0 { next }
     !header { header = 1; for (i = 1; i <= NF; i++) column[$i] = i; next }
-    $column[field] == want { print $1 }' tools/targets.tsv
+    $column[field] == want && (only ~ /^ *$/ || index(only, " " $1 " ")) { print $1 }' tools/targets.tsv
 }
 
 # step_targets BUILD NAME...: the targets a step of BUILD (cross or zig)
