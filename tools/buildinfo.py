@@ -81,9 +81,11 @@ def counts(path):
 
 
 def link_chain(path):
-    """PATH and each path that its links lead to, in turn."""
+    """PATH and each path that its links lead to, in turn, from the root (a
+    relative PATH, such as the linker names a build's own files, is the
+    checkout's)."""
     chain = []
-    path = os.path.normpath(path)
+    path = os.path.abspath(path)
     while path not in chain and len(chain) < 40:
         chain.append(path)
         if not os.path.islink(path):
