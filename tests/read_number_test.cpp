@@ -310,24 +310,32 @@ TEST(ReadNumber, SubnormalHalfways) {
 class LongBuf : public std::streambuf {
  public:
   LongBuf(std::string head, char fill, std::size_t count, std::string tail)
-      : head_(std::move(head)), tail_(std::move(tail)), fill_(fill), count_(count) {}
+      : head_(std::move(head)), tail_(std::move(tail)), fills_(65536, fill), count_(count) {}
 
  protected:
+  // The fill comes from one chunk written once, handed out again and again.
   int_type underflow() override {
+    char* chunk;
+    std::size_t size;
     if (!head_.empty()) {
       chunk_ = std::move(head_);
       head_.clear();
+      chunk = &chunk_[0];
+      size = chunk_.size();
     } else if (count_ > 0) {
-      chunk_.assign(count_ < 65536 ? count_ : 65536, fill_);
-      count_ -= chunk_.size();
+      chunk = &fills_[0];
+      size = count_ < fills_.size() ? count_ : fills_.size();
+      count_ -= size;
     } else if (!tail_.empty()) {
       chunk_ = std::move(tail_);
       tail_.clear();
+      chunk = &chunk_[0];
+      size = chunk_.size();
     } else {
       return traits_type::eof();
     }
-    setg(&chunk_[0], &chunk_[0], &chunk_[0] + chunk_.size());
-    return traits_type::to_int_type(chunk_[0]);
+    setg(chunk, chunk, chunk + size);
+    return traits_type::to_int_type(*chunk);
   }
 
  public:
@@ -337,8 +345,7 @@ class LongBuf : public std::streambuf {
   }
 
  private:
-  std::string head_, tail_, chunk_;
-  char fill_;
+  std::string head_, tail_, chunk_, fills_;
   std::size_t count_;
 };
 
