@@ -94,6 +94,15 @@ want_multilib() {
   want "/usr/lib/gcc/x86_64-linux-gnu/$GCC_MAJOR/32/libstdc++.so" g++-multilib
 }
 
+# What a build that makes a .deb needs at configure time and cpack after
+# it (cmake/deb_tools.cmake): dpkg-shlibdeps for the Depends line, file to
+# tell the programs; dpkg-architecture, of the same package, names the
+# library's multiarch folder (tools/builds.sh: configure_deb).
+want_deb_tools() {
+  want dpkg-shlibdeps dpkg-dev
+  want file file
+}
+
 # The shells that the dialogue tests run the program under, as a job
 # (dialogue.RealShells): every step that runs those tests wants them, so
 # that none of its cases is skipped for want of a shell.
