@@ -11,9 +11,10 @@
 #                    keeps a command on them (empty where none is reserved)
 #   steps_at_once    the steps that .ci/run runs side by side: as many as
 #                    processors where there are eight or more, else half as
-#                    many, two at least (on two, four at once crowded each
-#                    other out, and one at a time left a processor idle
-#                    while the reproducible step's build held the other);
+#                    many, three at least (on two, four at once crowded each
+#                    other out, and with two the reproducible step's clone,
+#                    on one processor for ten minutes, left the other steps
+#                    one at a time: 1289 s, against 1123 s with three);
 #                    APSOLUTNA_CI_STEPS sets it
 #   targets_at_once  the targets that .ci/cross and .ci/zig build and test
 #                    side by side: two thirds of the processors, two at least
@@ -36,6 +37,6 @@ if [ "$processors" -ge 3 ]; then
   shared=$(IFS=,; echo "${cpus[*]:0:processors-1}")
   shared_run=(taskset -c "$shared")
 fi
-steps_at_once=${APSOLUTNA_CI_STEPS:-$((processors >= 8 ? processors : processors / 2 > 2 ? processors / 2 : 2))}
+steps_at_once=${APSOLUTNA_CI_STEPS:-$((processors >= 8 ? processors : processors / 2 > 3 ? processors / 2 : 3))}
 targets_at_once=$((processors * 2 / 3 > 2 ? processors * 2 / 3 : 2))
 tests_at_once=${CTEST_PARALLEL_LEVEL:-$((processors / 4 > 4 ? processors / 4 : 4))}
