@@ -467,7 +467,7 @@ def cached(folder, key, compute):
     folder.  A run that finds another computing the same key waits for it."""
     if not folder:
         return compute()
-    import fcntl
+    import fcntl  # POSIX's; only a cache needs it
     digest = hashlib.sha256(repr(key).encode())
     for source in (__file__, ref.__file__):
         with open(source, "rb") as f:
@@ -605,9 +605,7 @@ def main():
         report("corpus", len(reads), 0, mismatches, start)
         return 1 if failures or mismatches else 0
 
-    # Batches of chunks keep a long sweep's memory small.
     tasks = chunk_tasks(args.seed, args.reads, args.formats)
-    mismatches = 0
     if args.cache and args.reads + args.formats <= CACHED_MOST:
         def every_case():
             with make_pool(args.jobs) as pool:
@@ -617,6 +615,8 @@ def main():
         mismatches = compare(args.probe, reads, want_reads, formats, want_formats, args.show)
         report(f"seed {args.seed}", args.reads, args.formats, mismatches, start)
         return 1 if mismatches else 0
+    # Batches of chunks keep a long sweep's memory small.
+    mismatches = 0
     with make_pool(args.jobs) as pool:
         for first in range(0, len(tasks), BATCH):
             reads, want_reads, formats, want_formats = generated(pool, tasks[first:first + BATCH])
