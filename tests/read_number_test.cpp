@@ -315,27 +315,18 @@ class LongBuf : public std::streambuf {
  protected:
   // The fill comes from one chunk written once, handed out again and again.
   int_type underflow() override {
-    char* chunk;
-    std::size_t size;
     if (!head_.empty()) {
-      chunk_ = std::move(head_);
-      head_.clear();
-      chunk = &chunk_[0];
-      size = chunk_.size();
+      handOut(head_);
     } else if (count_ > 0) {
-      chunk = &fills_[0];
-      size = count_ < fills_.size() ? count_ : fills_.size();
+      const std::size_t size = count_ < fills_.size() ? count_ : fills_.size();
       count_ -= size;
+      setg(&fills_[0], &fills_[0], &fills_[0] + size);
     } else if (!tail_.empty()) {
-      chunk_ = std::move(tail_);
-      tail_.clear();
-      chunk = &chunk_[0];
-      size = chunk_.size();
+      handOut(tail_);
     } else {
       return traits_type::eof();
     }
-    setg(chunk, chunk, chunk + size);
-    return traits_type::to_int_type(*chunk);
+    return traits_type::to_int_type(*gptr());
   }
 
  public:
@@ -345,6 +336,13 @@ class LongBuf : public std::streambuf {
   }
 
  private:
+  // Hands out PART whole, once.
+  void handOut(std::string& part) {
+    chunk_ = std::move(part);
+    part.clear();
+    setg(&chunk_[0], &chunk_[0], &chunk_[0] + chunk_.size());
+  }
+
   std::string head_, tail_, chunk_, fills_;
   std::size_t count_;
 };

@@ -431,6 +431,14 @@ def generated(pool, tasks):
     return result
 
 
+def batches(tasks, jobs):
+    """The cases of the tasks and their expected results, a batch of chunks
+    at a time, which keeps a long sweep's memory small."""
+    with make_pool(jobs) as pool:
+        for first in range(0, len(tasks), BATCH):
+            yield generated(pool, tasks[first:first + BATCH])
+
+
 class OneProcess:
     """The pool's map and imap, in this process, for where multiprocessing
     cannot start (its locks need a writable /dev/shm)."""
@@ -606,22 +614,14 @@ def main():
         return 1 if failures or mismatches else 0
 
     tasks = chunk_tasks(args.seed, args.reads, args.formats)
+    parts = batches(tasks, args.jobs)
     if args.cache and args.reads + args.formats <= CACHED_MOST:
-        def every_case():
-            with make_pool(args.jobs) as pool:
-                return generated(pool, tasks)
-        reads, want_reads, formats, want_formats = cached(
-            args.cache, ("generated", args.seed, args.reads, args.formats), every_case)
-        mismatches = compare(args.probe, reads, want_reads, formats, want_formats, args.show)
-        report(f"seed {args.seed}", args.reads, args.formats, mismatches, start)
-        return 1 if mismatches else 0
-    # Batches of chunks keep a long sweep's memory small.
+        parts = cached(args.cache, ("generated", args.seed, args.reads, args.formats),
+                       lambda: list(batches(tasks, args.jobs)))
     mismatches = 0
-    with make_pool(args.jobs) as pool:
-        for first in range(0, len(tasks), BATCH):
-            reads, want_reads, formats, want_formats = generated(pool, tasks[first:first + BATCH])
-            mismatches += compare(args.probe, reads, want_reads, formats, want_formats,
-                                  max(0, args.show - mismatches))
+    for reads, want_reads, formats, want_formats in parts:
+        mismatches += compare(args.probe, reads, want_reads, formats, want_formats,
+                              max(0, args.show - mismatches))
     report(f"seed {args.seed}", args.reads, args.formats, mismatches, start)
     return 1 if mismatches else 0
 
