@@ -37,12 +37,13 @@ skip_timing_groups() {
 # skip_long_reads REASON: the reads of fields longer than 2^31 characters
 # (the number tests' HugeFields, the dialogue tests' HugeInput) skip, with
 # REASON, in the tests run after it.  What they test is the word size of
-# the counts, which this machine's processor has at both sizes (.ci/release
-# and .ci/x86-32, and the sanitizers' build, where an overflowing count
-# stops the test); under qemu-user they take two minutes of processor time
-# for each processor, and the steps that run them there call this, as does
-# .ci/fast-float, whose route gathers the fields as theirs does (only the
-# conversion of the kept digits differs).
+# the counts, which this machine's processor has at both sizes (.ci/release,
+# and .ci/x86-32, whose build traps a signed overflow: a 32-bit count is the
+# first to overflow); under qemu-user they take two minutes of processor
+# time for each processor, and the steps that run them there call this, as
+# do .ci/fast-float, whose route gathers the fields as theirs does (only the
+# conversion of the kept digits differs), and .ci/sanitizers, where they
+# took two minutes of processor time to find what short fields find.
 skip_long_reads() {
   APSOLUTNA_SKIP_LONG_READS=$1
   export APSOLUTNA_SKIP_LONG_READS
