@@ -36,7 +36,8 @@ buildinfo_tools=(cmake cpack tar gzip "llvm-lipo-$LLVM_MAJOR" file dpkg-shlibdep
 # warning that names the packages not at their candidate version.  Before
 # the build it knows the tools and the build folders already made.
 buildinfo_packages() {
-  local args=() tool target programs=apsolutna,apsolutna_cmd,apsolutna_docs
+  local args=() tool target programs
+  programs=$(IFS=,; echo "${download_programs[*]}")
   for tool in "${buildinfo_tools[@]}"; do args+=(--tool "$tool"); done
   args+=(--build build/package --build build/mingw-i686)
   for target in "${linux[@]}"; do args+=(--build "build/cross-$target=$programs"); done

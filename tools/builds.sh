@@ -12,6 +12,11 @@
 # and .ci/x86-32 checks that it is the same.
 GTEST_SOURCE=/usr/src/googletest
 
+# The build targets of what a download holds: the program, its interpreter
+# and its documents.
+# shellcheck disable=SC2034 # read by the scripts that source this
+download_programs=(apsolutna apsolutna_cmd apsolutna_docs)
+
 # target_field NAME FIELD: the field FIELD of the target NAME, read by the
 # names of the table's header line, with {GCC_MAJOR} filled in.
 target_field() {
