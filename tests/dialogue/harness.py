@@ -1,5 +1,5 @@
-"""The harness of the dialogue tests: the programs under test and the
-dialogue's bytes, the one wait, process start and state, stub interpreters,
+"""The harness of the dialogue tests: the programs under test (their
+texts are in texts.py), the one wait, process start and state, stub interpreters,
 and the drivers of a pseudo-terminal, a stand-in shell and the real shells.
 
 The programs come from the environment: APSOLUTNA (the dialogue program, next
@@ -23,27 +23,19 @@ import termios
 import time
 import unittest
 
+from texts import AUTHOR, NEGATIVE, NOT_NEGATIVE, PAUSE_PROMPT, PROMPT, dialogue  # noqa: F401
 
-# The programs under test, and the dialogue's bytes.
+
+# The programs under test.
 
 APSOLUTNA = os.environ.get("APSOLUTNA", "")
 CMD = os.environ.get("APSOLUTNA_CMD", "")
 TIMEOUT = 10  # seconds; no run may hang the suite
 
-PROMPT = b"Unesi broj-> "
-NOT_NEGATIVE = b"Apsolutna vrijednostbroja= "
-NEGATIVE = b"Apsolutna vrijednost broja= "
-AUTHOR = b"Program napravio: Tevro Lindal\n"
-PAUSE_PROMPT = b"Press any key to continue . . . "
 ONE_START = b"</c><PAUSE>\n"  # what a stub logs when started once with /c PAUSE
 
 # A plain environment: no COMSPEC, and a PATH with no cmd.exe on it.
 BASE_ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
-
-
-def dialogue(message, number):
-    """The whole dialogue's bytes on standard output, up to the pause."""
-    return PROMPT + message + number + b"\n" + AUTHOR
 
 
 def on_screen(answer, message, number):
