@@ -1,0 +1,41 @@
+# shellcheck shell=bash
+# Sourced by the CI steps that install packages or mount things for
+# themselves alone, never on the machine's own.
+#
+# as_root COMMAND...: COMMAND with root's rights over what the step makes:
+# as root, itself; as another user, as the root of a user namespace of its
+# own (unshare --map-root-user), where the files it writes as root's are
+# the user's, and a mount namespace that it makes is its own.
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else unshare --map-root-user "$@"; fi
+}
+
+# deb_root ROOT DEB...: installs the .deb files with dpkg into the folder
+# ROOT, made anew, as the root of their own, whose package database knows
+# only this machine's C library (libc6, which the program depends on) and
+# whose dpkg log is its own: the machine's own package database and log,
+# and a package of the same name installed there, are left as they are.
+deb_root() {
+  local root=$1 libc6
+  shift
+  rm -rf "$root"
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers" \
+    "$root/var/log"
+  libc6=libc6:$(dpkg --print-architecture)
+  { dpkg-query -s "$libc6"; echo; } >"$root/var/lib/dpkg/status"
+  touch "$root/var/lib/dpkg/info/$libc6.list"
+  as_root dpkg --root="$root" --log="$root/var/log/dpkg.log" -i "$@"
+}
+
+# deb_root_remove ROOT PACKAGE...: removes the packages from ROOT again;
+# fails where they leave anything there but dpkg's own folders.
+deb_root_remove() {
+  local root=$1 left
+  shift
+  as_root dpkg --root="$root" --log="$root/var/log/dpkg.log" -r "$@"
+  left=$(find "$root" -mindepth 1 -path "$root/var" -prune -o -print)
+  if [ -n "$left" ]; then
+    echo "ci: dpkg -r $* left in $root: $left" >&2
+    return 1
+  fi
+}
