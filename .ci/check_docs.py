@@ -192,6 +192,9 @@ NOT_RUN = {
         "it writes outside the checkout; install.relocated installs the build the same way",
     "cmake --preset package && cmake --build --preset package && (cd build/package && cpack)":
         "the deb step runs each of the three",
+    "rpmbuild -tb --nodeps --target aarch64-linux apsolutna-<version>.tar.gz":
+        "the tarball is tools/packages' own, which runs it so for each machine; the packages "
+        "step builds each .rpm again from the source package",
     "find_package(numtext 1.0 REQUIRED)":
         "a line of a CMake project; the packages step builds tests/install/consumer, which has it, "
         "against the installed apsolutna-dev",

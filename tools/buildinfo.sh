@@ -43,11 +43,14 @@ buildinfo_packages() {
   for target in "${linux[@]}"; do args+=(--build "build/cross-$target=$programs"); done
   for target in "${macos[@]}"; do args+=(--build "build/zig-$target=$programs"); done
   # The packages' own builds (tools/packages): a .deb's, with the library
-  # of its -dev package, for each other Debian architecture, and an .rpm's.
+  # of its -dev package, for each other Debian architecture, and an .rpm's,
+  # which rpmbuild makes in the source tree it unpacks there.
   for target in $(targets deb yes); do
     [ "$target" = amd64 ] || args+=(--build "build/deb-$target=$programs,numtext")
   done
-  for target in $(targets rpm yes); do args+=(--build "build/rpm-$target=$programs"); done
+  for target in $(targets rpm yes); do
+    for folder in build/rpm-"$target"/apsolutna-*/build; do args+=(--build "$folder=$programs"); done
+  done
   python3 tools/buildinfo.py packages "${args[@]}"
 }
 

@@ -150,11 +150,3 @@ configure_deb() {
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -a"$1" -qDEB_HOST_MULTIARCH)" \
     -DAPSOLUTNA_DEB=ON -DAPSOLUTNA_TESTS=OFF -DAPSOLUTNA_BENCH=OFF "${@:3}"
 }
-
-# configure_rpm NAME: build/rpm-NAME, the program of the target's .rpm:
-# installed under /usr, linked statically, no tests.
-configure_rpm() {
-  cmake -S . -B "build/rpm-$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DAPSOLUTNA_TARGET="$(target_field "$1" triple)" \
-    -DCMAKE_INSTALL_PREFIX=/usr -DAPSOLUTNA_TESTS=OFF -DAPSOLUTNA_BENCH=OFF
-}
