@@ -24,8 +24,13 @@ import re
 import subprocess
 import sys
 
+# The dialogue's texts, from the one copy the tests read too.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "tests", "dialogue"))
+from texts import NEGATIVE, NOT_NEGATIVE, PROMPT  # noqa: E402
+
 DOCS = ["README.md"] + sorted(glob.glob("doc/*.md"))
-EXACT = ["Unesi broj-> ", "Apsolutna vrijednostbroja= ", "Apsolutna vrijednost broja= "]
+EXACT = [text.decode() for text in (PROMPT, NOT_NEGATIVE, NEGATIVE)]
 WIDTHS = [66, 80, 120]
 failures = []
 

@@ -16,6 +16,10 @@ import subprocess
 import sys
 import tempfile
 
+# The dialogue's texts, from the one copy the dialogue tests read.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dialogue"))
+from texts import NEGATIVE, PAUSE_PROMPT, dialogue  # noqa: E402
+
 
 def run(*args, **kwargs):
     print("+", " ".join(args), flush=True)
@@ -51,9 +55,7 @@ def relocated(build, _source, work, wrapper=()):
     env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
     done = run(*wrapper, os.path.join(moved, "bin", "apsolutna"), input=b"-7\n", env=env,
                capture_output=True, cwd=work)
-    want = (b"Unesi broj-> Apsolutna vrijednost broja= 7\n"
-            b"Program napravio: Tevro Lindal\n"
-            b"Press any key to continue . . . \n")
+    want = dialogue(NEGATIVE, b"7") + PAUSE_PROMPT + b"\n"
     if done.returncode != 0 or done.stdout != want:
         sys.exit(f"the moved program wrote {done.stdout!r}, status {done.returncode}")
     print("relocated: the moved program found its interpreter")
