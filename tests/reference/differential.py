@@ -12,6 +12,9 @@ expected results are kept there, under a name made of everything they come
 from (this file, the reference, the Python, the seed and counts or the
 corpus), so that the runs of many builds compute them once: only the
 probe's side runs again.
+
+The cases run in --jobs worker processes (or APSOLUTNA_DIFFERENTIAL_JOBS),
+by default one for each processor that this process may run on.
 """
 
 import argparse
@@ -583,6 +586,17 @@ def check_corpus(cases, whole):
     return len(wrong)
 
 
+def default_jobs():
+    """The workers when --jobs is not given: APSOLUTNA_DIFFERENTIAL_JOBS,
+    else as many as the processors this process may run on (those that the
+    run was given, not all that the machine has)."""
+    if os.environ.get("APSOLUTNA_DIFFERENTIAL_JOBS"):
+        return int(os.environ["APSOLUTNA_DIFFERENTIAL_JOBS"])
+    if hasattr(os, "sched_getaffinity"):
+        return len(os.sched_getaffinity(0))
+    return os.cpu_count() or 1
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--probe", required=True)
@@ -590,7 +604,9 @@ def main():
     parser.add_argument("--reads", type=int, default=100000)
     parser.add_argument("--formats", type=int, default=150000)
     parser.add_argument("--corpus", help="decimal-to-binary64 corpus; skip when absent")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--jobs", type=int, default=default_jobs(),
+                        help="worker processes: APSOLUTNA_DIFFERENTIAL_JOBS, else one for "
+                             "each processor this process may run on")
     parser.add_argument("--show", type=int, default=20, help="mismatches to print")
     parser.add_argument("--cache", default=os.environ.get("APSOLUTNA_DIFFERENTIAL_CACHE"),
                         help="folder that keeps the expected results for other runs")
