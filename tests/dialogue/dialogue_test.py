@@ -32,6 +32,9 @@ from harness import (  # noqa: E402
     write_stub, write_wrapper)
 from harness import EXEC_LIMITED, exec_limited, statically_linked  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import not_run  # noqa: E402
+
 
 def timing_group(group):
     """Marks a group of long runs that time the pause against the system
@@ -1765,6 +1768,47 @@ def groups():
             and loader.getTestCaseNames(value)]
 
 
+class Outcomes(unittest.TextTestResult):
+    """The result of a run that also counts the cases that ran and passed:
+    each subtest, and each test that has none."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.passed = 0
+        self.with_subtests = set()
+
+    def addSubTest(self, test, subtest, err):
+        super().addSubTest(test, subtest, err)
+        self.with_subtests.add(test.id())
+        self.passed += err is None
+
+    def addSkip(self, test, reason):
+        super().addSkip(test, reason)
+        if hasattr(test, "test_case"):  # a subtest
+            self.with_subtests.add(test.test_case.id())
+
+    def addSuccess(self, test):
+        super().addSuccess(test)
+        self.passed += test.id() not in self.with_subtests
+
+
+def run_groups():
+    """Runs the groups that the command line names and exits: 1 when a case
+    failed, 77 (skipped) when every case skipped, else 0.  Each case that
+    skipped is noted, with its reason, for the list at the end of the
+    ctest run (not_run.py)."""
+    class Runner(unittest.TextTestRunner):
+        resultclass = Outcomes
+    program = unittest.main(verbosity=2, exit=False, testRunner=Runner)
+    result = program.result
+    for test, reason in result.skipped:
+        # The case's name without its module and class: "test_x (setup='...')".
+        not_run.note(reason, test.id().split(".", 2)[-1])
+    if not result.wasSuccessful():
+        raise SystemExit(1)
+    raise SystemExit(SKIPPED if result.skipped and not result.passed else 0)
+
+
 if __name__ == "__main__":
     # The build registers one test per group from this list.
     if sys.argv[1:] == ["--list"]:
@@ -1776,8 +1820,12 @@ if __name__ == "__main__":
         variable = getattr(globals().get(name), "skip_variable", None)
         if variable and os.environ.get(variable):
             print(f"skipped ({variable}): {os.environ[variable]}")
+            not_run.note(f"{os.environ[variable]} ({variable})")
             raise SystemExit(SKIPPED)
-    if "PauseWithoutProc" in sys.argv[1:] and subprocess.run(
-            [WITHOUT_PROC, "true"]).returncode == SKIPPED:
-        raise SystemExit(SKIPPED)
-    unittest.main(verbosity=2)
+    if "PauseWithoutProc" in sys.argv[1:]:
+        refused = subprocess.run([WITHOUT_PROC, "true"], stderr=subprocess.PIPE)
+        if refused.returncode == SKIPPED:
+            print(refused.stderr.decode(errors="replace"), end="")
+            not_run.note(refused.stderr.decode(errors="replace"))
+            raise SystemExit(SKIPPED)
+    run_groups()

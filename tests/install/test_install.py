@@ -20,6 +20,9 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dialogue"))
 from texts import NEGATIVE, PAUSE_PROMPT, dialogue  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import not_run  # noqa: E402
+
 
 def run(*args, **kwargs):
     print("+", " ".join(args), flush=True)
@@ -62,7 +65,10 @@ def relocated(build, _source, work, wrapper=()):
 
 
 def relocated_without_proc(build, source, work):
-    if subprocess.run([WITHOUT_PROC, "true"]).returncode == SKIPPED:
+    refused = subprocess.run([WITHOUT_PROC, "true"], stderr=subprocess.PIPE)
+    if refused.returncode == SKIPPED:
+        print(refused.stderr.decode(errors="replace"), end="")
+        not_run.note(refused.stderr.decode(errors="replace"))
         sys.exit(SKIPPED)
     relocated(build, source, work, (WITHOUT_PROC,))
 

@@ -30,6 +30,9 @@ from fractions import Fraction
 
 import numtext_reference as ref
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import not_run  # noqa: E402
+
 SENTINEL = 0x7FF8DEADBEEFCAFE   # the probe's target before the read
 SKIP = 77
 
@@ -616,6 +619,7 @@ def main():
     if args.corpus is not None:
         if not os.path.exists(args.corpus):
             print(f"corpus {args.corpus} absent: skipped")
+            not_run.note(f"corpus {args.corpus} absent")
             return SKIP
         cases = corpus_cases(args.corpus, every_negative=4)
         whole, want_reads = cached(args.cache, ("corpus", file_digest(args.corpus)),
