@@ -31,6 +31,7 @@ from harness import (  # noqa: E402
     read_until_or_end, run, sanitized, seconds_until, signal_sets, smallest_limit, started_as,
     write_stub, write_wrapper)
 from harness import EXEC_LIMITED, exec_limited, statically_linked  # noqa: E402
+from harness import binfmt_lacks  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import not_run  # noqa: E402
@@ -243,6 +244,9 @@ class InterpreterRights(unittest.TestCase):
         can be none."""
         if os.geteuid() != 0:
             self.skipTest("not root: a setuid-root copy cannot be made")
+        why = binfmt_lacks(APSOLUTNA, "C")
+        if why:
+            self.skipTest(why)
         try:
             user = pwd.getpwnam("nobody")
         except KeyError:
@@ -650,6 +654,9 @@ class PauseWithoutProc(TempDirTest):
         by the name `name`, and sees it pause: the path the system passes
         then names the open file under /proc, which is hidden.  `around`
         is what the run is started through inside the namespace."""
+        why = binfmt_lacks(APSOLUTNA, "O")
+        if why:
+            self.skipTest(why)
         start = ("import os, sys\n"
                  "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
                  "os.set_inheritable(fd, True)\n"

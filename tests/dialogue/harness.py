@@ -236,6 +236,56 @@ def emulated(program):
     return theirs != mine and not (mine == 62 and theirs == 3)
 
 
+BINFMT_MISC = "/proc/sys/fs/binfmt_misc"
+BINFMT_FLAGS = {"O": "O (open-binary), with which a program can be started from an open file",
+                "C": "C (credentials), with which a setuid program has its rights"}
+
+
+def binfmt_entries(program):
+    """The enabled binfmt_misc entries whose magic matches the start of
+    `program`'s file, each as (name, flags): those by which the kernel
+    hands a foreign program to its emulator."""
+    with open(program, "rb") as f:
+        head = f.read(256)
+    try:
+        names = sorted(os.listdir(BINFMT_MISC))
+    except OSError:  # not mounted, or not ours to read
+        return []
+    found = []
+    for name in names:
+        try:
+            with open(os.path.join(BINFMT_MISC, name)) as f:
+                lines = f.read().splitlines()
+        except OSError:  # register, or removed meanwhile
+            continue
+        fields = dict(line.partition(" ")[::2] for line in lines)
+        if "enabled" not in lines or "magic" not in fields:
+            continue
+        offset = int(fields.get("offset", "0"))
+        magic = bytes.fromhex(fields["magic"])
+        mask = bytes.fromhex(fields.get("mask", "ff" * len(magic)))
+        start = head[offset:offset + len(magic)]
+        if len(start) == len(magic) and all(
+                b & m == c & m for b, c, m in zip(start, magic, mask)):
+            found.append((name, fields.get("flags:", "")))
+    return found
+
+
+def binfmt_lacks(program, flag):
+    """Why a case that needs binfmt_misc's flag `flag` (O or C, see
+    BINFMT_FLAGS) cannot run `program` here, or None where it can: where
+    `program` runs natively, or every entry that may start it has the flag.
+    (The kernel takes the first of them that matches, and the order of
+    their registration does not show.)"""
+    if not emulated(program):
+        return None
+    lacking = [name for name, flags in binfmt_entries(program) if flag not in flags]
+    if not lacking:
+        return None
+    return ("the program runs under an emulator registered in binfmt_misc (%s) without "
+            "the flag %s" % (", ".join(lacking), BINFMT_FLAGS[flag]))
+
+
 def sanitized(program):
     """Whether `program` carries the address sanitizer's runtime, which
     reads its options and the program's threads from /proc and so cannot
