@@ -31,7 +31,8 @@ from harness import (  # noqa: E402
     read_until_or_end, run, sanitized, seconds_until, signal_sets, smallest_limit, started_as,
     write_stub, write_wrapper)
 from harness import EXEC_LIMITED, exec_limited, statically_linked  # noqa: E402
-from harness import binfmt_lacks  # noqa: E402
+from harness import ENDS_WITH_THE_PROGRAM, PROMISED  # noqa: E402
+from harness import binfmt_lacks, type_while_it_waits  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import not_run  # noqa: E402
@@ -942,7 +943,7 @@ class PauseWithoutTerminal(TempDirTest):
         parent.kill()
         took = seconds_until(lambda: gone(interpreter))
         self.assertIsNotNone(took, "the pause outlives its parent")
-        self.assertLess(took, 1.0)
+        self.assertLess(took, ENDS_WITH_THE_PROGRAM, PROMISED)
 
     def test_pause_at_end_of_input(self):
         for word in ("PAUSE", "pause", "PaUsE"):
@@ -1020,9 +1021,10 @@ class PauseAtTerminal(unittest.TestCase):
             with self.subTest(key=name):
                 t = Terminal(self)
                 self.answer(t, b"-7", NEGATIVE, b"7")
-                for part in parts:
-                    t.type(part)
-                    time.sleep(0.02)
+                if len(parts) == 1:
+                    t.type(parts[0])
+                else:  # the rest once the pause has read the first part and waits on
+                    type_while_it_waits(self, t.interpreter(), t, *parts)
                 self.assert_ended_cleanly(t)
 
     def test_signal_during_the_pause_restores_the_terminal(self):
@@ -1097,7 +1099,8 @@ class PauseInAJob(unittest.TestCase):
         took = seconds_until(lambda: gone(interpreter))
         self.assertEqual(shell.status(), ended)
         self.assertIsNotNone(took, "the interpreter is still there")
-        self.assertLess(took, 1.0)
+        if target == "program":
+            self.assertLess(took, ENDS_WITH_THE_PROGRAM, PROMISED)
         self.assert_shell_has_the_terminal(shell, screen)
 
     def test_interpreter_output_reader_gone(self):
@@ -1109,10 +1112,8 @@ class PauseInAJob(unittest.TestCase):
         os.close(writer)
         read_until(self, reader, PROMPT)
         os.close(reader)
-        start = time.monotonic()
         shell.type(b"2.5\r")
         self.assertEqual(shell.status(), "exit 0")
-        self.assertLess(time.monotonic() - start, 1.0)
         shell.read_until(b"2.5\r\n")
         self.assert_shell_has_the_terminal(shell, b"")
 
@@ -1125,12 +1126,10 @@ class PauseInAJob(unittest.TestCase):
         took = seconds_until(lambda: process_state(interpreter) == "T")
         self.assertEqual(shell.status(), "stopped")
         self.assertIsNotNone(took, "the interpreter did not stop")
-        self.assertLess(took, 1.0)
         self.assert_shell_has_the_terminal(shell, b"")
         os.write(shell.commands, b"fg\n")
         took = seconds_until(lambda: process_state(interpreter) == "S" and raw(shell.slave))
         self.assertIsNotNone(took, "the interpreter does not wait again")
-        self.assertLess(took, 1.0)
         shell.read_until(b"echo one\r\n")  # echoed while stopped
         shell.type(b"x")
         self.assertEqual(shell.status(), "exit 0")
@@ -1214,7 +1213,7 @@ class PauseInAJob(unittest.TestCase):
         self.assertEqual(shell.status(), "killed by SIGKILL")
         took = seconds_until(lambda: gone(interpreter))
         self.assertIsNotNone(took, "the interpreter is still there")
-        self.assertLess(took, 1.0)
+        self.assertLess(took, ENDS_WITH_THE_PROGRAM, PROMISED)
         self.assertEqual(termios.tcgetattr(shell.slave), line_editor(shell.settings))
         self.assertEqual(shell.line(), b"echo one\n")
         self.assertEqual(termios.tcgetattr(shell.slave), line_editor(shell.settings))
@@ -1415,6 +1414,9 @@ class PauseForTheProgram(TempDirTest):
         super().setUp()
         self.wrapper = write_wrapper(self.path("wrapper"))
         self.native = not emulated(APSOLUTNA)
+        # The manual page's promise (ENDS_WITH_THE_PROGRAM): natively half
+        # a second, room for a loaded machine; under an emulator, which may
+        # take that long to start, EarlyKill's minute.
         self.allowance = 0.5 if self.native else 60
 
     def start(self, wrapped, prefix, stdout, marker):

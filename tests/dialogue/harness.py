@@ -32,6 +32,12 @@ APSOLUTNA = os.environ.get("APSOLUTNA", "")
 CMD = os.environ.get("APSOLUTNA_CMD", "")
 TIMEOUT = 10  # seconds; no run may hang the suite
 
+# The manual page's promise: the pause ends with the program it is for, at
+# once where the system tells that program's end (Linux), else within a
+# tenth of a second.  The bounds that check it leave a loaded machine more.
+ENDS_WITH_THE_PROGRAM = 1.0  # seconds
+PROMISED = "the pause outlived the program by more than the manual page allows"
+
 ONE_START = b"</c><PAUSE>\n"  # what a stub logs when started once with /c PAUSE
 
 # A plain environment: no COMSPEC, and a PATH with no cmd.exe on it.
@@ -819,6 +825,74 @@ class SignalHold:
         if self.traced:
             self.traced = False
             self.libc.ptrace(PTRACE_DETACH, self.pid, None, ctypes.c_void_p(number))
+
+
+# Holding a process at its system calls.
+
+PTRACE_SYSCALL = 24
+PTRACE_INTERRUPT = 0x4207
+PTRACE_GET_SYSCALL_INFO = 0x420E
+PTRACE_O_TRACESYSGOOD = 1
+SYSCALL_STOP = signal.SIGTRAP | 0x80  # as PTRACE_O_TRACESYSGOOD marks a stop at a call
+
+
+class SyscallInfo(ctypes.Structure):
+    """struct ptrace_syscall_info: at a call's entry `value` is its number,
+    at its exit what it returned."""
+    _fields_ = [("op", ctypes.c_uint8), ("pad", ctypes.c_uint8 * 3), ("arch", ctypes.c_uint32),
+                ("instruction_pointer", ctypes.c_uint64), ("stack_pointer", ctypes.c_uint64),
+                ("value", ctypes.c_int64), ("args", ctypes.c_uint64 * 6)]
+
+
+def type_while_it_waits(test, pid, terminal, first, rest):
+    """Types `first` at `terminal` (a PseudoTerminal) for process `pid`,
+    which waits for its input, and `rest` once `pid` has read all of
+    `first` and is about to wait for more: a key in two parts, the second
+    arriving after the first was read, however slow the machine, as `pid`
+    is held at each of its system calls meanwhile (ptrace), and let go at
+    the start of that wait.  Skips where no process may be traced, or the
+    system does not tell a call."""
+    machine = elf_machine("/proc/%d/exe" % pid)
+    if machine not in INPUT_CALLS:
+        test.skipTest("the harness does not list the system calls of ELF machine %d" % machine)
+    reads, selects, polls = INPUT_CALLS[machine]
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+    if libc.ptrace(PTRACE_SEIZE, pid, None, ctypes.c_void_p(PTRACE_O_TRACESYSGOOD)) != 0:
+        test.skipTest("a process cannot be traced here: " + os.strerror(ctypes.get_errno()))
+    info = SyscallInfo()
+
+    def held():
+        """The status of the process's next stop; fails when it ends."""
+        _, status = os.waitpid(pid, WAIT_ALL)
+        if not os.WIFSTOPPED(status):
+            test.fail("process %d ended (%s) while held" % (pid, how_it_ended(status)))
+        return status
+    libc.ptrace(PTRACE_INTERRUPT, pid, None, None)
+    status = held()
+    terminal.type(first)
+    entered, taken = None, 0  # the call it is in (number, first argument); what it read
+    while True:
+        deliver = 0
+        if os.WSTOPSIG(status) == SYSCALL_STOP:
+            if libc.ptrace(PTRACE_GET_SYSCALL_INFO, pid, ctypes.c_void_p(ctypes.sizeof(info)),
+                           ctypes.c_void_p(ctypes.addressof(info))) <= 0:
+                libc.ptrace(PTRACE_DETACH, pid, None, None)
+                test.skipTest("the system does not tell a traced process's calls: "
+                              + os.strerror(ctypes.get_errno()))
+            if info.op == 1:  # at the entry of a call
+                entered = number, fd = info.value, info.args[0]
+                if taken >= len(first) and (number in selects | polls
+                                            or number in reads and fd == 0):
+                    terminal.type(rest)
+                    libc.ptrace(PTRACE_DETACH, pid, None, None)
+                    return
+            elif info.op == 2 and entered and entered[0] in reads and entered[1] == 0:
+                taken += max(info.value, 0)  # what a read of its input took
+        elif status >> 16 == 0:  # a signal on its way to the process: it gets it
+            deliver = os.WSTOPSIG(status)
+        libc.ptrace(PTRACE_SYSCALL, pid, None, ctypes.c_void_p(deliver))
+        status = held()
 
 
 # The pause through a program in between.
