@@ -172,7 +172,10 @@ NOT_RUN = {
     "cmake --preset release -DAPSOLUTNA_TESTDATA_DIR=/path/to/testdata":
         "the folder is the reader's; the release step runs the corpus test from the default one",
     "ctest --test-dir build/release -R numtext_differential_corpus": "as above",
-    "bash tools/downloads": "the downloads step runs it as written (.ci/lib/downloads_command.sh)",
+    "bash tools/downloads": "the downloads step runs it, with --not-a-release (.ci/lib/downloads_command.sh)",
+    "deb http://deb.debian.org/debian bookworm main": "a line of an apt sources file, not a command",
+    "deb http://deb.debian.org/debian bookworm-updates main": "as above",
+    "deb http://deb.debian.org/debian-security bookworm-security main": "as above",
     "git checkout \"$(awk '$1 == \"commit\" {print $2}' BUILDINFO)\"":
         "it needs a published BUILDINFO and moves the checkout to its commit",
     "awk '$1 == \"suite\" {print \"deb\", $2, $3, $4}' BUILDINFO | sort -u "
@@ -182,15 +185,19 @@ NOT_RUN = {
     "apt-get update": "as above: it changes the machine's apt lists, which .ci/run updates itself",
     "apt-get install -y git ca-certificates":
         "as above; .ci/run installs what every step needs",
-    "git clone <the repository> apsolutna && cp BUILDINFO apsolutna/ && cd apsolutna":
+    "git clone <the repository> apsolutna && cp BUILDINFO SHA256SUMS apsolutna/ && cd apsolutna":
         "as above: the repository is the reader's copy",
-    "apt-get install -y --allow-downgrades $(python3 tools/buildinfo.py pins BUILDINFO)":
-        "as above, and it changes the installed packages",
+    "apt-get install -y --allow-downgrades $(bash tools/buildinfo.sh pins BUILDINFO)":
+        "as above, and it changes the installed packages; tools/release_test.sh runs the pins "
+        "on a machine of its own",
     "deb [check-valid-until=no] https://snapshot.debian.org/archive/debian-security/"
     "20250520T000000Z/ bookworm-security main":
         "a line of an apt sources file, not a command",
-    "SOURCE_DATE_EPOCH=$(awk '$1 == \"SOURCE_DATE_EPOCH\" {print $2}' BUILDINFO) bash tools/downloads":
+    "SOURCE_DATE_EPOCH=$(awk '$1 == \"SOURCE_DATE_EPOCH\" {print $2}' BUILDINFO) bash tools/downloads "
+    "--not-a-release":
         "as above; the reproducible step makes the downloads again with the commit's time",
+    "grep -v '  BUILDINFO$' SHA256SUMS | (cd build/dist && sha256sum -c)":
+        "as above: it needs the published SHA256SUMS; the downloads step runs sha256sum -c on its own",
     "cmake --preset release && cmake --build --preset release":
         "the release step builds the same preset",
     "cmake --install build/release --prefix /opt/apsolutna":
