@@ -24,20 +24,17 @@
 //   takes the key input again once it is in front, and waits without
 //   touching the terminal until then, every signal open to it;
 // - the pause ends, with status 1 and without reading, once the program it
-//   is for is gone, for any reason: at once where the system has process
-//   descriptors (Linux), elsewhere within a tenth of a second.  The program
-//   names itself in the environment variable APSOLUTNA_PAUSE_PARENT (a
-//   process id in decimal digits; any other value is no name at all).
-//   Named or not, the parent is watched: its end ends the pause.  When the
-//   name is that of an ancestor (a program in between started this one,
-//   say a script that waits for it), that ancestor is watched too, however
-//   many processes stand between.  A name of a process that has ended, or
-//   of one that is neither the parent nor an ancestor (the one that stood
-//   between has ended and this one was handed on), means that the program
-//   waits no more: the pause ends at once, without its prompt.  Where /proc
-//   does not show this process's own tree (none, or that of another pid
-//   namespace), a named process that is still there is taken for an
-//   ancestor.
+//   is for is gone.  The program hands over the read end of a pipe whose
+//   only write end it holds, named in APSOLUTNA_PAUSE_END as
+//   "<descriptor>:<device>:<inode>": the system closes the write end
+//   however the program ends, and the end of file tells it at once.  A name
+//   of anything but the read end of an open pipe of that identity is no
+//   name at all.  Where no pipe arrived (a process in between closed it),
+//   the process ids are what is left: the parent's end, or that of the
+//   process named in APSOLUTNA_PAUSE_PARENT (in decimal digits; anything
+//   else names none), ends the pause, at once where the system has process
+//   descriptors (Linux), elsewhere within a tenth of a second.  A name of a
+//   process that has ended, or of this one, ends it before its prompt.
 // Plain system calls only: nothing here is worth the start-up of iostreams.
 #include <fcntl.h>
 #include <signal.h>
@@ -46,16 +43,17 @@
 #include <sys/syscall.h>
 #endif
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
 
+#include "platform/pause_hints_posix.hpp"
 #include "platform/signals_posix.hpp"
 #include "platform/terminal_posix.hpp"
 
@@ -66,22 +64,21 @@ using platform::posix::inFront;
 const char kPrompt[] = "Press any key to continue . . . ";
 const char kUsage[] = "cmd.exe: the only command understood is \"/c PAUSE\"\n";
 
-// How often the wait looks for the program that started it, and how long
-// the rest of a key may take to arrive, in milliseconds.
+// How often the wait looks at what no descriptor tells of (the process ids
+// where no pipe arrived, the terminal while another group holds it), and
+// how long the rest of a key may take to arrive, in milliseconds.
 const int kLookMs = 100;
 const int kRestOfKeyMs = 100;
 
-// The process that started the pause, and the program it is for when that
-// is an ancestor further up (0 when the parent is the program); each with a
-// descriptor that tells its end at once, or -1 where there is none.
+// The read end of the pipe that tells the program's end, or -1 where none
+// arrived; else the process that started the pause, and the program it is
+// for when that is another (0: none), each with a descriptor that tells its
+// end at once, or -1 where there is none.
+int endPipe = -1;
 pid_t parent = 0;
 pid_t program = 0;
 int parentEnd = -1;
 int programEnd = -1;
-
-// Whether /proc shows this process's own pid namespace: it speaks of this
-// process as "self".
-bool procIsOurs = false;
 
 // Whether standard input is a terminal (its settings before the pause are
 // saved in terminal_posix.cpp), its settings during the pause, and whether
@@ -162,53 +159,6 @@ void catchSignal(int number, void (*handler)(int), int open = 0) {
   sigaction(number, &action, nullptr);
 }
 
-// The parent of process `pid` as /proc tells, or -1 where it does not.
-pid_t parentOf(pid_t pid) {
-  char path[40];
-  std::snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(pid));
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  char stat[512];
-  const ssize_t n = read(fd, stat, sizeof stat - 1);
-  close(fd);
-  if (n <= 0) return -1;
-  stat[n] = '\0';
-  // State and parent follow the name in parentheses, which may hold any byte.
-  for (ssize_t i = n - 1; i > 0; --i) {
-    if (stat[i - 1] == ')' && stat[i] == ' ') {
-      char state = 0;
-      long parentId = -1;
-      return std::sscanf(stat + i, " %c %ld", &state, &parentId) == 2 ? static_cast<pid_t>(parentId)
-                                                                      : -1;
-    }
-  }
-  return -1;
-}
-
-// Whether /proc/self names this process: /proc is this pid namespace's.
-bool procShowsThisProcess() {
-  char link[32];
-  const ssize_t n = readlink("/proc/self", link, sizeof link - 1);
-  if (n <= 0) return false;
-  link[n] = '\0';
-  char* end = nullptr;
-  const long id = std::strtol(link, &end, 10);
-  return *end == '\0' && id == static_cast<long>(getpid());
-}
-
-enum class Ancestry : unsigned char { yes, no, unknown };
-
-// Whether process `pid` is an ancestor of this one, as /proc tells.
-Ancestry ancestry(pid_t pid) {
-  if (!procIsOurs) return Ancestry::unknown;
-  pid_t ancestor = getppid();
-  for (int steps = 0; ancestor > 0 && steps < 4096; ++steps) {
-    if (ancestor == pid) return Ancestry::yes;
-    ancestor = parentOf(ancestor);
-  }
-  return ancestor == 0 ? Ancestry::no : Ancestry::unknown;
-}
-
 // Whether there is a process `pid` (it may have ended and not been waited
 // for yet).
 bool there(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
@@ -231,19 +181,55 @@ int endOf(pid_t pid) {
 #endif
 }
 
-// The process id that APSOLUTNA_PAUSE_PARENT names: decimal digits only,
-// a process id; 0 when it names none.
+// Reads the decimal number that starts `text` and ends at `stop`, at most
+// `most`, into `value`; returns where `stop` is, or nullptr where `text`
+// does not start so.
+const char* decimal(const char* text, char stop, unsigned long long most,
+                    unsigned long long& value) {
+  value = 0;
+  const char* digit = text;
+  for (; *digit >= '0' && *digit <= '9'; ++digit) {
+    const auto next = static_cast<unsigned long long>(*digit - '0');
+    if (value > (most - next) / 10) return nullptr;
+    value = value * 10 + next;
+  }
+  return digit != text && *digit == stop ? digit : nullptr;
+}
+
+// The process id that APSOLUTNA_PAUSE_PARENT names; 0 when it names none.
 pid_t hintedProgram() {
-  const char* hint = std::getenv("APSOLUTNA_PAUSE_PARENT");
-  if (hint == nullptr || *hint == '\0') return 0;
-  const long long most = std::numeric_limits<pid_t>::max();
-  long long value = 0;
-  for (const char* digit = hint; *digit != '\0'; ++digit) {
-    if (*digit < '0' || *digit > '9') return 0;
-    value = value * 10 + (*digit - '0');
-    if (value > most) return 0;
+  const char* hint = std::getenv(platform::posix::kPauseParentHint);
+  unsigned long long value = 0;
+  if (hint == nullptr || decimal(hint, '\0', std::numeric_limits<pid_t>::max(), value) == nullptr) {
+    return 0;
   }
   return static_cast<pid_t>(value);
+}
+
+// The descriptor that APSOLUTNA_PAUSE_END names, when it is the read end of
+// an open pipe of the device and inode it names; else -1.  A standard
+// descriptor is never one, and select() takes none from FD_SETSIZE on.
+int hintedEndPipe() {
+  const char* hint = std::getenv(platform::posix::kPauseEndHint);
+  if (hint == nullptr) return -1;
+  const unsigned long long most = std::numeric_limits<unsigned long long>::max();
+  unsigned long long fd = 0;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  const char* rest = decimal(hint, ':', FD_SETSIZE - 1, fd);
+  if (rest != nullptr) rest = decimal(rest + 1, ':', most, device);
+  if (rest != nullptr) rest = decimal(rest + 1, '\0', most, inode);
+  struct stat info{};
+  if (rest == nullptr || fd <= STDERR_FILENO || fstat(static_cast<int>(fd), &info) != 0) return -1;
+  const int flags = fcntl(static_cast<int>(fd), F_GETFL);
+  const bool same = S_ISFIFO(info.st_mode) && flags != -1 && (flags & O_ACCMODE) == O_RDONLY &&
+                    static_cast<unsigned long long>(info.st_dev) == device &&
+                    static_cast<unsigned long long>(info.st_ino) == inode;
+  if (!same) return -1;
+  // Close-on-exec, as every descriptor this process opens: that also shows
+  // from outside (in /proc) that the pipe was taken.
+  fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  return static_cast<int>(fd);
 }
 
 // Whether descriptor `fd` can be read now.
@@ -255,15 +241,14 @@ bool readable(int fd) {
   return select(fd + 1, &in, nullptr, nullptr, &now) > 0;
 }
 
-// Whether the program the pause is for is gone: the parent has changed or
-// ended, or the ancestor watched has ended (where no descriptor tells: it
-// is no ancestor any more, or no longer there).
+// Whether the program the pause is for is gone: its pipe tells its end;
+// where there is none, the parent has changed or ended, or the program
+// named has ended.
 bool programGone() {
+  if (endPipe >= 0) return readable(endPipe);
   if (getppid() != parent || (parentEnd >= 0 && readable(parentEnd))) return true;
   if (program == 0) return false;
-  if (programEnd >= 0) return readable(programEnd);
-  const Ancestry now = ancestry(program);
-  return now == Ancestry::no || (now == Ancestry::unknown && !there(program));
+  return programEnd >= 0 ? readable(programEnd) : !there(program);
 }
 
 extern "C" void onEnd(int number) {
@@ -296,30 +281,32 @@ void catchSignals() {
   platform::posix::forEachEndingSignal([](int s, platform::posix::Cause /*cause*/) {
     if (byDefault(s)) catchSignal(s, onEnd);
   });
-  // Stopped by the suspend key, or by reading in the background.
-  const int stopSignals[] = {SIGTSTP, SIGTTIN};
-  for (const int s : stopSignals) {
-    if (byDefault(s)) catchSignal(s, onStop);
+  for (const platform::posix::JobSignal& s : platform::posix::kJobSignals) {
+    if (s.job == platform::posix::Job::resume) {
+      catchSignal(s.number, onWake);
+    } else if (byDefault(s.number)) {
+      catchSignal(s.number, onStop);
+    }
   }
-  catchSignal(SIGCONT, onWake);
-  catchSignal(SIGCHLD, onWake);  // the parent's end, on Linux
 }
 
-// Finds what the wait watches (see the top of this file); false when the
-// program is gone already.  Each descriptor is opened before the process
-// is checked, so that a process id taken again by another process cannot
-// stand in for the one checked.
-bool watchProgram() {
+// Where no pipe arrived: finds the processes the wait watches (see the top
+// of this file); false when the program is gone already.  Each descriptor
+// is opened before the process is checked, so that a process id taken
+// again by another process cannot stand in for the one checked.
+bool watchIds() {
+#if defined(__linux__)
+  // Told at once when the parent ends; set before the parent is looked at.
+  catchSignal(SIGCHLD, onWake);
+  prctl(PR_SET_PDEATHSIG, SIGCHLD);
+#endif
   parent = getppid();
   parentEnd = endOf(parent);
-  procIsOurs = procShowsThisProcess();
   const pid_t named = hintedProgram();
+  if (named == getpid()) return false;  // the program it names is not this one
   if (named != 0 && named != parent) {
     programEnd = endOf(named);
-    if (programEnd < 0 && errno == ESRCH) return false;
-    const Ancestry found = ancestry(named);
-    if (found == Ancestry::no) return false;
-    if (found == Ancestry::unknown && programEnd < 0 && !there(named)) return false;
+    if (programEnd < 0 && (errno == ESRCH || !there(named))) return false;
     program = named;
   }
   return !programGone();
@@ -358,19 +345,20 @@ bool takeKeyInput() {
 // without reading.
 bool waitForInput(int ms) {
   for (;;) {
-    const int slice = (ms < 0 || ms > kLookMs) ? kLookMs : ms;
     const bool look = !atTerminal || takeKeyInput();
+    const bool looking = endPipe < 0 || !look;
+    const int slice = looking && (ms < 0 || ms > kLookMs) ? kLookMs : ms;
     fd_set in;
     FD_ZERO(&in);
     int highest = -1;
-    for (const int fd : {look ? STDIN_FILENO : -1, parentEnd, programEnd}) {
+    for (const int fd : {look ? STDIN_FILENO : -1, endPipe, parentEnd, programEnd}) {
       if (fd < 0) continue;
       FD_SET(fd, &in);
       if (fd > highest) highest = fd;
     }
     timeval wait{};
     wait.tv_usec = static_cast<suseconds_t>(slice) * 1000;
-    const int ready = select(highest + 1, &in, nullptr, nullptr, &wait);
+    const int ready = select(highest + 1, &in, nullptr, nullptr, slice < 0 ? nullptr : &wait);
     if (programGone()) {
       endKeyInput();
       _exit(1);
@@ -427,11 +415,8 @@ int main(int argc, char** argv) {
   }
 
   catchSignals();
-#if defined(__linux__)
-  // Told at once when the parent ends; set before the parent is looked at.
-  prctl(PR_SET_PDEATHSIG, SIGCHLD);
-#endif
-  if (!watchProgram()) return 1;  // gone before the pause
+  endPipe = hintedEndPipe();
+  if (endPipe >= 0 ? programGone() : !watchIds()) return 1;  // gone before the pause
   platform::posix::makeInputBlocking();
   atTerminal = platform::posix::saveTerminal();
   if (atTerminal) {

@@ -1,6 +1,7 @@
 // The pause's interpreter on POSIX systems, standing in for the command call
 // that starts cmd.exe on Windows: its lookup (COMSPEC, then cmd.exe, from
 // the program's own folder on), its start and the wait for its end.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pause_hints_posix.hpp"
 #include "platform/pause_signals_posix.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal_posix.hpp"
@@ -70,16 +72,70 @@ bool canRun(const std::string& file) {
   return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0;
 }
 
-// The variable that names the program to its interpreter.
-const char kParentVariable[] = "APSOLUTNA_PAUSE_PARENT=";
+// The pipe that tells the interpreter of the program's end: the program
+// holds its only write end, the interpreter its read end.
+struct EndPipe {
+  int read = -1;
+  int write = -1;
+};
 
-// The interpreter's environment: the program's, with kParentVariable set
-// to the program's process id.  `storage` holds the strings it points to.
-std::vector<char*> interpreterEnvironment(std::vector<std::string>& storage) {
-  const std::size_t nameSize = sizeof kParentVariable - 1;
-  storage.push_back(kParentVariable + std::to_string(getpid()));
+// Descriptor `fd` moved above the standard ones, close-on-exec, where it
+// took the place of one that was closed; -1 when it cannot be.
+int aboveStandard(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
+// A new EndPipe, its write end close-on-exec from the start and its read
+// end not, for the interpreter to inherit; {-1, -1} when none can be made.
+// Where there is no pipe2, the flag is set by a second call: the program
+// runs one thread, and starts no process between the two.
+EndPipe makeEndPipe() {
+  int fds[2];
+#if defined(APSOLUTNA_HAVE_PIPE2)
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+#else
+  if (pipe(fds) != 0) return {};
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+#endif
+  EndPipe end{aboveStandard(fds[0]), aboveStandard(fds[1])};
+  if (end.read < 0 || end.write < 0 || fcntl(end.read, F_SETFD, 0) == -1) {
+    if (end.read >= 0) close(end.read);
+    if (end.write >= 0) close(end.write);
+    return {};
+  }
+  return end;
+}
+
+// The value of posix::kPauseEndHint for the read end `fd`, or "" when it
+// cannot be told.
+std::string endHint(int fd) {
+  struct stat info{};
+  if (fd < 0 || fstat(fd, &info) != 0) return "";
+  return std::to_string(fd) + ":" + std::to_string(static_cast<unsigned long long>(info.st_dev)) +
+         ":" + std::to_string(static_cast<unsigned long long>(info.st_ino));
+}
+
+// Whether the environment entry `entry` sets the variable `name`.
+bool sets(const char* entry, const char* name) {
+  const std::size_t size = std::strlen(name);
+  return std::strncmp(entry, name, size) == 0 && entry[size] == '=';
+}
+
+// The interpreter's environment: the program's, with the hints set to the
+// program's process id and to the read end `endRead` (replacing any; the
+// latter left out where there is no pipe).  `storage` holds the strings it
+// points to.
+std::vector<char*> interpreterEnvironment(int endRead, std::vector<std::string>& storage) {
+  storage.push_back(std::string(posix::kPauseParentHint) + "=" + std::to_string(getpid()));
+  const std::string end = endHint(endRead);
+  if (!end.empty()) storage.push_back(std::string(posix::kPauseEndHint) + "=" + end);
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, kParentVariable, nameSize) != 0) storage.emplace_back(*entry);
+    if (!sets(*entry, posix::kPauseParentHint) && !sets(*entry, posix::kPauseEndHint)) {
+      storage.emplace_back(*entry);
+    }
   }
   std::vector<char*> pointers;
   pointers.reserve(storage.size() + 1);
@@ -173,8 +229,9 @@ int system(const char* command, const Start& start, Then then) {
   std::cout.flush();
 
   const std::vector<std::string> files = interpreterFiles(start.ownFolder);
+  const EndPipe end = makeEndPipe();
   std::vector<std::string> envStorage;
-  const std::vector<char*> env = interpreterEnvironment(envStorage);
+  const std::vector<char*> env = interpreterEnvironment(end.read, envStorage);
 
   // The pause's signals caught, held until the interpreter's id is known,
   // and SIGCHLD held throughout: its end is collected here alone.
@@ -186,8 +243,10 @@ int system(const char* command, const Start& start, Then then) {
   const std::vector<ActionReplaced> replaced = catchPauseSignals();
 
   const pid_t pid = spawnFirst(files, command, env.data(), startDefaults(replaced, start), mask);
+  if (end.read >= 0) close(end.read);  // the interpreter's alone now
   if (pid > 0) passSignalsTo(pid);
   const int result = waitFor(pid, mask, held);
+  if (end.write >= 0) close(end.write);  // the pause is over
 
   releasePauseSignals(replaced, then);
   endByKeptSignal();

@@ -1,4 +1,4 @@
-// The pause's signals on POSIX systems: the table, built from the list of
+// The pause's signals on POSIX systems: the table, built from the lists of
 // signals_posix.hpp, and a handler for each action.
 #include "platform/pause_signals_posix.hpp"
 
@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <iterator>
 #include <vector>
 
 #include "platform/signals_posix.hpp"
@@ -21,17 +20,13 @@ struct PauseSignal {
   PauseAction action;
 };
 
-// The pause's signals whose default action ends no process.  A signal
-// handed on is one row: here, or in kEndingSignals when it ends a process.
-constexpr PauseSignal kJobSignals[] = {
-    {SIGTSTP, PauseAction::stop},
-    {SIGCONT, PauseAction::handOn},
-};
-
 // The pause's signals, each once with its action, built on the first call.
 // Those that would end the program go by where they come from: passed on
 // but for its own faults, and for the write signals, which it ignores from
-// the start; the keyboard's are the interpreter's.
+// the start; the keyboard's are the interpreter's.  Of the job-control
+// signals, a stop goes to the interpreter and then stops the program, and
+// SIGCONT continues the interpreter along; a read from behind is no concern
+// of the program, which reads nothing at the pause.
 const std::vector<PauseSignal>& pauseSignalTable() {
   static const std::vector<PauseSignal> table = [] {
     std::vector<PauseSignal> signals;
@@ -39,7 +34,10 @@ const std::vector<PauseSignal>& pauseSignalTable() {
       if (cause == posix::Cause::other) signals.push_back({number, PauseAction::end});
       if (cause == posix::Cause::keyboard) signals.push_back({number, PauseAction::ignore});
     });
-    signals.insert(signals.end(), std::begin(kJobSignals), std::end(kJobSignals));
+    for (const posix::JobSignal& s : posix::kJobSignals) {
+      if (s.job == posix::Job::suspend) signals.push_back({s.number, PauseAction::stop});
+      if (s.job == posix::Job::resume) signals.push_back({s.number, PauseAction::handOn});
+    }
     return signals;
   }();
   return table;

@@ -1,5 +1,6 @@
 // The signal and terminal knowledge that the program and its cmd.exe share on
-// POSIX systems: which signals end a process by default and why they come,
+// POSIX systems: which signals end or stop a process by default and why
+// they come,
 // taking a signal's default action now, a blocking standard input and who
 // holds the terminal.  Header-only and plain system calls, so that cmd.exe
 // includes it without linking the platform layer or iostreams.
@@ -58,6 +59,27 @@ void forEachEndingSignal(Visit visit) {
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) visit(number, Cause::other);
 #endif
 }
+
+// What a job-control signal does by default, and where it comes from.
+enum class Job : unsigned char {
+  suspend,     // stops: the suspend key, or a stop sent to the job
+  readBehind,  // stops: a read from the terminal by a group behind
+  resume,      // continues a stopped process
+};
+
+struct JobSignal {
+  int number;
+  Job job;
+};
+
+// The catchable job-control signals that the pause and cmd.exe act on.
+// SIGTTOU, which a change of the terminal from behind meets, is handled
+// around each such change.
+constexpr JobSignal kJobSignals[] = {
+    {SIGTSTP, Job::suspend},
+    {SIGTTIN, Job::readBehind},
+    {SIGCONT, Job::resume},
+};
 
 // Takes the default action of signal `number` now: ends the process, or
 // stops it and returns once it is continued, with `number` open.  Called

@@ -33,6 +33,9 @@ from harness import (  # noqa: E402
 from harness import EXEC_LIMITED, exec_limited, statically_linked  # noqa: E402
 from harness import ENDS_WITH_THE_PROGRAM, PROMISED  # noqa: E402
 from harness import binfmt_lacks, type_while_it_waits  # noqa: E402
+from harness import (  # noqa: E402
+    END_HINT, refuse_process_descriptors, took_the_end_pipe, why_process_descriptors_stay,
+    write_closing_wrapper)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import not_run  # noqa: E402
@@ -1500,7 +1503,8 @@ class PauseForTheProgram(TempDirTest):
             self.end(outer, holders, keys, out_reader)
             return "skipped"
         interpreters = descendants(program)
-        self.watched.append(any(program in process_descriptors(pid) for pid in interpreters))
+        self.watched.append(any(program in process_descriptors(pid) or took_the_end_pipe(pid)
+                                for pid in interpreters))
         start = time.monotonic()
         os.kill(program, signal.SIGKILL)
         took = seconds_until(lambda: all(gone(pid) for pid in interpreters),
@@ -1588,15 +1592,16 @@ class PauseForTheProgram(TempDirTest):
                 # Seen at once natively: the parent's end always, an
                 # ancestor's where the system has process descriptors (else
                 # at the next look, a tenth of a second).  Where it has them,
-                # the pause holds one on the program, whose end the kernel
-                # tells at once; the time only shows that the pause acts on
+                # the pause holds the program's pipe or a process descriptor
+                # on the program, whose end the kernel tells at once; the
+                # time only shows that the pause acts on
                 # it, and on a loaded machine that takes tens of
                 # milliseconds.  The fastest of a few: one run slowed by a
                 # loaded machine is no fault; an end seen late, every time,
                 # is.
                 if self.native and pause_uses_process_descriptors():
                     self.assertNotIn(False, self.watched,
-                                     "the pause held no process descriptor on the program")
+                                     "the pause held neither the pipe nor a process descriptor")
                 if self.native and ended and (not wrapped or pause_uses_process_descriptors()):
                     late = 0.25 if pause_uses_process_descriptors() else 0.05
                     self.assertLess(min(ended), late, "the program's end was seen late")
@@ -1604,11 +1609,11 @@ class PauseForTheProgram(TempDirTest):
 
 
 class PauseHint(TempDirTest):
-    """cmd.exe run by hand with each kind of APSOLUTNA_PAUSE_PARENT: as if
-    absent, or naming its parent or an ancestor, it waits for its key; a
-    process that has ended, or a live one that is neither, ends it at
-    once with status 1, without its prompt.  Anything but decimal digits
-    that name a process id is no hint at all."""
+    """cmd.exe run by hand with each kind of APSOLUTNA_PAUSE_PARENT and no
+    pipe: as if absent, or naming a process that is there, it waits for its
+    key; a process that has ended, or itself, ends it at once with status
+    1, without its prompt.  Anything but decimal digits that name a process
+    id is no hint at all."""
 
     def dead_pid(self):
         p = subprocess.Popen(["/bin/true"])
@@ -1657,7 +1662,7 @@ class PauseHint(TempDirTest):
             ("absent", direct, None, waits),
             ("its parent", direct, me, waits),
             ("an ancestor", through_sh, me, waits),
-            ("a live process that is neither", direct, str(sleeper.pid), ends),
+            ("a live process that is neither", direct, str(sleeper.pid), waits),
             ("itself", itself, None, ends),
             ("a process that has ended", direct, dead, ends),
             ("the largest process id, no such process", direct, "2147483647", ends),
@@ -1677,6 +1682,189 @@ class PauseHint(TempDirTest):
         for name, args, hint, expected in cases:
             with self.subTest(hint=name):
                 self.assertEqual(self.outcome(args, hint), expected)
+
+
+@timing_group
+class PauseAfterAKill(TempDirTest):
+    """A SIGKILL to the program at the pause, and 0-50 ms after it started
+    its interpreter, in each set-up that stands in the way of watching the
+    program by its process id.  Each row counts the pauses that outlive the
+    manual page's promise (still there a tenth of a second after the kill)
+    and those left after half a second (under an emulator, after EarlyKill's
+    minute, and only those count).  A process in between that closes
+    descriptors leaves the pause the process ids, whose end it sees at once
+    where it holds a process descriptor; elsewhere that row is printed and
+    not counted.  Each row prints its counts."""
+
+    # The program left unreaped: its parent goes on as a sleep.
+    UNREAPED = 'exec 3<&0; "$0" <&3 3<&- & exec sleep 60 >/dev/null 2>&1'
+    # The program's process id taken by another process once it has ended.
+    REUSED = ('exec 3<&0; "$0" <&3 3<&- & p=$!; exec 3<&-; wait $p; '
+              'echo $((p - 1)) >/proc/sys/kernel/ns_last_pid; sleep 60 >/dev/null 2>&1 & wait')
+    # Name, COMSPEC (None, "wrapper" or "closing"), the set-up's command
+    # before the program, and whether process descriptors are refused.
+    ROWS = (
+        ("directly", None, [], False),
+        ("a wrapper", "wrapper", [], False),
+        ("process descriptors refused", "wrapper", [], True),
+        ("/proc hidden", "wrapper", [WITHOUT_PROC], False),
+        ("both, the program left unreaped", "wrapper",
+         [WITHOUT_PROC, "/bin/sh", "-c", UNREAPED], True),
+        ("the program's pid reused in a pid namespace", "wrapper",
+         ["unshare", "--pid", "--fork", "/bin/sh", "-c", REUSED], True),
+        ("a process in between that closes descriptors", "closing", [], False))
+    AT_THE_PAUSE = 5
+    EARLY = 10  # killed 0-50 ms after the start
+    PROMISE = 0.1
+
+    def setUp(self):
+        super().setUp()
+        self.wrappers = {"wrapper": write_wrapper(self.path("wrapper")),
+                         "closing": write_closing_wrapper(self.path("closing"))}
+        self.native = not emulated(APSOLUTNA)
+        self.allowance = 0.5 if self.native else 60
+
+    def why_not(self, prefix, refused):
+        """Why the row cannot be set up here, or None."""
+        if refused:
+            why = why_process_descriptors_stay()
+            if why is not None:
+                return why
+        if WITHOUT_PROC in prefix:
+            if sanitized(APSOLUTNA):
+                return "a sanitized program cannot run with /proc hidden"
+            if subprocess.run([WITHOUT_PROC, "true"]).returncode != 0:
+                return "/proc cannot be hidden here"
+        if prefix[:1] == ["unshare"]:
+            return can_run(prefix[:prefix.index("/bin/sh")] + ["true"])
+        return None
+
+    def pause_processes(self, marker):
+        """The run's interpreters: cmd.exe and the wrappers."""
+        programs = [CMD] + list(self.wrappers.values())
+        return [pid for pid in processes_with(marker.encode())
+                if any(started_as(pid, p) for p in programs)]
+
+    def start(self, row, marker, stdout):
+        """The run's outer process, the program's pid and the pipe that
+        holds its input open."""
+        _, comspec, prefix, refused = row
+        env = dict(BASE_ENV, **dict([marker.split("=", 1)]))
+        if comspec:
+            env.update(COMSPEC=self.wrappers[comspec], REALCMD=CMD)
+        reader, writer = os.pipe()
+        os.write(writer, b"2.5\n")
+
+        def setup():
+            no_core_dumps()
+            if refused:
+                refuse_process_descriptors()
+        outer = subprocess.Popen(prefix + [APSOLUTNA], stdin=reader, stdout=stdout,
+                                 stderr=subprocess.DEVNULL, env=env,
+                                 preexec_fn=child_setup(setup))
+        os.close(reader)
+        if not prefix:
+            return outer, outer.pid, writer
+        found = []
+
+        def program():
+            found[:] = [pid for pid in descendants(outer.pid) if started_as(pid, APSOLUTNA)]
+            return found or outer.poll() is not None
+        await_true(self, "the program in its set-up", program)
+        return outer, (found or [None])[0], writer
+
+    def time_to_end(self, marker, outer, known):
+        """Seconds from now until no interpreter of the run is left (those
+        `known` looked at first, then any found afterwards), or None when
+        some are left after the allowance; those are killed."""
+        start = time.monotonic()
+        waiting = list(known)
+        while True:
+            def ended():
+                outer.poll()  # the program reaped where the test is its parent
+                return all(gone(pid) for pid in waiting)
+            if seconds_until(ended, interval=0.0005,
+                             timeout=self.allowance - (time.monotonic() - start)) is None:
+                break
+            took = time.monotonic() - start
+            waiting = [pid for pid in self.pause_processes(marker) if not gone(pid)]
+            if not waiting:
+                return took
+        for pid in self.pause_processes(marker):
+            kill_if_there(pid)
+        return None
+
+    def end(self, marker, outer, *fds):
+        """Ends what is left of the run, set-up and all."""
+        for pid in processes_with(marker.encode()):
+            kill_if_there(pid)
+        kill_if_there(outer.pid)
+        outer.wait(TIMEOUT)
+        for fd in fds:
+            os.close(fd)
+
+    def at_the_pause(self, row, run):
+        """How long the pause took to end after a SIGKILL to the program
+        at the pause (None: left)."""
+        marker = "APSOLUTNA_TEST_RUN=%d-%s-pause-%d" % (os.getpid(), row[0], run)
+        out_reader, out_writer = os.pipe()
+        outer, program, keys = self.start(row, marker, out_writer)
+        os.close(out_writer)
+        if not read_until_or_end(out_reader, PAUSE_PROMPT).endswith(PAUSE_PROMPT):
+            self.end(marker, outer, keys, out_reader)
+            self.fail("no pause in %s" % row[0])
+        interpreters = descendants(program)
+        os.kill(program, signal.SIGKILL)
+        took = self.time_to_end(marker, outer, interpreters)
+        self.end(marker, outer, keys, out_reader)
+        return took
+
+    def early(self, row, run, delay):
+        """The same after a SIGKILL `delay` seconds after the program
+        started its interpreter."""
+        marker = "APSOLUTNA_TEST_RUN=%d-%s-early-%d" % (os.getpid(), row[0], run)
+        outer, program, keys = self.start(row, marker, subprocess.DEVNULL)
+        if program is None:  # ended already, with no pause
+            self.end(marker, outer, keys)
+            return 0.0
+        children = "/proc/%d/task/%d/children" % (program, program)
+
+        def spawned():
+            try:
+                with open(children) as f:
+                    return f.read().strip() != ""
+            except OSError:  # ended
+                return True
+        seconds_until(spawned, interval=0)
+        time.sleep(delay)
+        kill_if_there(program)
+        took = self.time_to_end(marker, outer, [])
+        self.end(marker, outer, keys)
+        return took
+
+    def test_table_of_set_ups(self):
+        if not os.path.exists("/proc/self/task/%d/children" % os.getpid()):
+            self.skipTest("the system does not list a process's children")
+        for row in self.ROWS:
+            name, comspec, prefix, refused = row
+            with self.subTest(setup=name):
+                why = self.why_not(prefix, refused)
+                if why is not None:
+                    print("\nSIGKILL through %s: skipped, %s" % (name, why), flush=True)
+                    self.skipTest(why)
+                took = [self.at_the_pause(row, run) for run in range(self.AT_THE_PAUSE)]
+                took += [self.early(row, run, delay) for run, delay
+                         in enumerate(EarlyKill.delays(self.EARLY, 0, 50))]
+                late = sum(t is None or t > self.PROMISE for t in took)
+                left = took.count(None)
+                print("\nSIGKILL through %s, at the pause and 0-50 ms after the start: "
+                      "%d runs; outlived a tenth of a second: %d; left: %d"
+                      % (name, len(took), late, left), flush=True)
+                if comspec == "closing" and not pause_uses_process_descriptors():
+                    continue
+                self.assertEqual(left, 0, "pauses left")
+                if self.native:
+                    self.assertEqual(late, 0, "pauses that outlived a tenth of a second")
 
 
 @timing_group

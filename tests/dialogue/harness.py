@@ -1024,7 +1024,90 @@ def reached_our_code(pid):
     its start, whether it holds that mark.  An emulator that has not got
     that far (on a loaded machine it may wait its turn for seconds, its
     start taking milliseconds of processor time) is still starting, and
-    once it runs cmd.exe will find the program gone and end."""
+    once it runs cmd.exe will find the program gone and end.  The mark is
+    the pipe taken (took_the_end_pipe), or where none was handed over, a
+    process descriptor."""
     if not emulated(CMD) or not pause_uses_process_descriptors():
         return True
-    return holds_a_process_descriptor(pid)
+    return holds_a_process_descriptor(pid) or took_the_end_pipe(pid)
+
+
+# The pipe that tells cmd.exe of the program's end, and what stands in its way.
+
+END_HINT = "APSOLUTNA_PAUSE_END"  # as src/platform/pause_hints_posix.hpp names it
+O_CLOEXEC = 0o2000000  # as /proc/PID/fdinfo shows a close-on-exec descriptor
+
+
+def took_the_end_pipe(pid):
+    """Whether cmd.exe `pid` took the pipe its environment names: it makes
+    the descriptor close-on-exec once it has found it to be that pipe."""
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            hint = [v for v in f.read().split(b"\0") if v.startswith(END_HINT.encode() + b"=")]
+        if not hint:
+            return False
+        fd = int(hint[0].split(b"=", 1)[1].split(b":")[0])
+        with open("/proc/%d/fdinfo/%d" % (pid, fd)) as f:
+            flags = next(int(line.split()[1], 8) for line in f if line.startswith("flags:"))
+        return bool(flags & O_CLOEXEC)
+    except (OSError, ValueError, StopIteration):  # gone or closed meanwhile
+        return False
+
+
+# A seccomp filter that answers pidfd_open (434 on every processor but alpha
+# and mips) with ENOSYS, as on a kernel without process descriptors.
+PR_SET_NO_NEW_PRIVS = 38
+PR_SET_SECCOMP = 22
+SECCOMP_MODE_FILTER = 2
+PIDFD_OPEN = 434
+
+
+class _SockFilter(ctypes.Structure):
+    _fields_ = [("code", ctypes.c_ushort), ("jt", ctypes.c_ubyte), ("jf", ctypes.c_ubyte),
+                ("k", ctypes.c_uint)]
+
+
+class _SockFprog(ctypes.Structure):
+    _fields_ = [("len", ctypes.c_ushort), ("filter", ctypes.POINTER(_SockFilter))]
+
+
+def refuse_process_descriptors():
+    """A preexec_fn step: this process and all it starts get ENOSYS from
+    pidfd_open.  Raises OSError where the system refuses the filter."""
+    code = (_SockFilter * 4)(
+        _SockFilter(0x20, 0, 0, 0),  # load the call's number
+        _SockFilter(0x15, 0, 1, PIDFD_OPEN),  # pidfd_open?
+        _SockFilter(0x06, 0, 0, 0x00050000 | errno.ENOSYS),  # then ENOSYS
+        _SockFilter(0x06, 0, 0, 0x7fff0000))  # else let it through
+    program = _SockFprog(len(code), code)
+    libc = ctypes.CDLL(None, use_errno=True)
+    if (libc.prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+            or libc.prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, ctypes.byref(program), 0, 0) != 0):
+        number = ctypes.get_errno()
+        raise OSError(number, os.strerror(number))
+
+
+def why_process_descriptors_stay():
+    """Why refuse_process_descriptors() fails here (a short reason), or None
+    when a process under it gets ENOSYS from pidfd_open."""
+    check = ("import ctypes, os; libc = ctypes.CDLL(None, use_errno=True); "
+             "r = libc.syscall(%d, os.getpid(), 0); "
+             "raise SystemExit(0 if r == -1 and ctypes.get_errno() == 38 else 1)" % PIDFD_OPEN)
+    try:
+        p = subprocess.run([sys.executable, "-c", check], preexec_fn=refuse_process_descriptors,
+                           timeout=TIMEOUT)
+    except subprocess.SubprocessError as e:
+        return "no seccomp filter can be set: %s" % e
+    return None if p.returncode == 0 else "pidfd_open still answers under the filter"
+
+
+def write_closing_wrapper(path):
+    """An interpreter that runs the real cmd.exe ($REALCMD) as its child
+    with every descriptor above standard error closed (as Python's
+    subprocess does by default), waits for it and reports its status."""
+    with open(path, "w") as f:
+        f.write("#!%s\nimport os, subprocess, sys\n"
+                "status = subprocess.call([os.environ['REALCMD']] + sys.argv[1:])\n"
+                "print('wrapper: status %%d' %% status, flush=True)\n" % sys.executable)
+    os.chmod(path, 0o755)
+    return path
