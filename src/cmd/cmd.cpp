@@ -359,7 +359,14 @@ bool waitForInput(int ms) {
     timeval wait{};
     wait.tv_usec = static_cast<suseconds_t>(slice) * 1000;
     const int ready = select(highest + 1, &in, nullptr, nullptr, slice < 0 ? nullptr : &wait);
-    if (programGone()) {
+    if (endPipe >= 0 && ready > 0 && FD_ISSET(endPipe, &in)) {
+      // The shell takes the terminal back as soon as it learns of the
+      // program's end, which the pipe told first: the settings go back
+      // before anything else.
+      restoreTerminal();
+      _exit(1);
+    }
+    if (endPipe < 0 && programGone()) {
       endKeyInput();
       _exit(1);
     }

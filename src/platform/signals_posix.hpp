@@ -117,8 +117,9 @@ inline void makeInputBlocking() {
 // terminal is not this process's controlling one (no job control on it).
 // Safe in a signal handler.
 inline bool inFront() {
+  const pid_t group = getpgrp();
   const pid_t front = tcgetpgrp(STDIN_FILENO);
-  return front == -1 || front == getpgrp();
+  return front == -1 || front == group;
 }
 
 }  // namespace posix

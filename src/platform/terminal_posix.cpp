@@ -35,9 +35,11 @@ const termios& savedTerminal() { return settingsBefore; }
 // With SIGTTOU open and caught, a change from a group that is no longer in
 // front ends early with EINTR, where the default would stop the process
 // and an ignored SIGTTOU would let it through; a group whose program is
-// gone gets no SIGTTOU, and the change fails with EIO.
+// gone gets no SIGTTOU, and the change fails with EIO.  Who holds the
+// terminal is looked at last, right before the change: a shell that takes
+// it back meanwhile wins less often.
 void putTerminalBack() {
-  if (saved == 0 || !inFront()) return;
+  if (saved == 0) return;
   const int savedErrno = errno;
   struct sigaction catching{};
   catching.sa_handler = onTtou;
@@ -49,7 +51,7 @@ void putTerminalBack() {
   sigaddset(&ttou, SIGTTOU);
   sigset_t mask;
   sigprocmask(SIG_UNBLOCK, &ttou, &mask);
-  tcsetattr(STDIN_FILENO, TCSANOW, &settingsBefore);
+  if (inFront()) tcsetattr(STDIN_FILENO, TCSANOW, &settingsBefore);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   sigaction(SIGTTOU, &old, nullptr);
   errno = savedErrno;
