@@ -35,7 +35,7 @@ from harness import ENDS_WITH_THE_PROGRAM, PROMISED  # noqa: E402
 from harness import binfmt_lacks, type_while_it_waits  # noqa: E402
 from harness import (  # noqa: E402
     END_HINT, refuse_process_descriptors, took_the_end_pipe, why_process_descriptors_stay,
-    write_closing_wrapper)
+    write_closing_wrapper, write_signal_logger, CleanupsOfOneRun)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import not_run  # noqa: E402
@@ -1867,6 +1867,216 @@ class PauseAfterAKill(TempDirTest):
                     self.assertEqual(late, 0, "pauses that outlived a tenth of a second")
 
 
+class PauseEndHint(TempDirTest):
+    """cmd.exe run by hand with APSOLUTNA_PAUSE_END naming a pipe in each
+    way but the right one: the descriptor's number with another file
+    there, a closed number, a pipe of another identity, its write end, a
+    standard descriptor, and garbage.  None is taken: the pause waits for
+    its key, even where what the number holds is at its end.  Named
+    rightly, the pipe's end ends the pause with status 1, without reading."""
+
+    def outcome(self, hint, fds=(), then=None, keys=None):
+        """(status, whether it waited for a key) for cmd.exe with the hint
+        `hint` and the descriptors `fds` passed at their numbers; `then`,
+        when given, runs once the prompt is there, in place of the key.
+        The input is a pipe, or `keys` (its read end, its write end)."""
+        stdin = subprocess.PIPE if keys is None else keys[0]
+        p = subprocess.Popen([CMD, "/c", "PAUSE"], stdin=stdin,
+                             stdout=subprocess.PIPE, env=dict(BASE_ENV, **{END_HINT: hint}),
+                             pass_fds=fds, preexec_fn=child_setup())
+        self.addCleanup(kill_if_there, p.pid)
+        self.addCleanup(p.stdout.close)
+        if keys is None:
+            self.addCleanup(p.stdin.close)
+        output = read_until_or_end(p.stdout.fileno(), PAUSE_PROMPT)
+        waited = output == PAUSE_PROMPT and p.poll() is None
+        if waited and then is not None:
+            then()
+            return p.wait(TIMEOUT), read_until_or_end(p.stdout.fileno()) == b""
+        if waited:
+            os.write(p.stdin.fileno() if keys is None else keys[1], b"x")
+            waited = output + read_until_or_end(p.stdout.fileno()) == PAUSE_PROMPT + b"\n"
+        if not waited and output != b"":
+            self.fail("wrote %r and did not wait" % output)
+        return p.wait(TIMEOUT), waited
+
+    def pipe(self, ended):
+        """A pipe's (read end, write end), the write end closed (-1) when
+        `ended`."""
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        if ended:
+            os.close(writer)
+            return reader, -1
+        self.addCleanup(os.close, writer)
+        return reader, writer
+
+    @staticmethod
+    def name(fd, of=None):
+        """The hint for descriptor number `fd` with the identity of `of`
+        (`fd` itself when None)."""
+        info = os.fstat(fd if of is None else of)
+        return "%d:%d:%d" % (fd, info.st_dev, info.st_ino)
+
+    def test_table_of_hints(self):
+        waits, ends = (0, True), (1, False)
+        reader, _ = self.pipe(ended=True)  # at its end: taken, it ends the pause
+        other, _ = self.pipe(ended=True)
+        null = os.open(os.devnull, os.O_RDONLY)  # always readable
+        self.addCleanup(os.close, null)
+        lone_reader, lone_writer = os.pipe()  # its write end, readerless
+        os.close(lone_reader)
+        self.addCleanup(os.close, lone_writer)
+        closed = 200
+        right = self.name(reader)
+        fd, device, inode = right.split(":")
+        cases = [
+            ("the right one", right, (reader,), ends),
+            ("another file at that number", self.name(null, of=reader), (null,), waits),
+            ("a closed number", self.name(closed, of=reader), (), waits),
+            ("a pipe of another identity", self.name(reader, of=other), (reader,), waits),
+            ("another pipe's device", "%s:%d:%s" % (fd, int(device) + 1, inode), (reader,),
+             waits),
+            ("the pipe's write end", self.name(lone_writer), (lone_writer,), waits),
+            ("empty", "", (reader,), waits),
+            ("the number alone", fd, (reader,), waits),
+            ("no inode", "%s:%s" % (fd, device), (reader,), waits),
+            ("a fourth part", right + ":0", (reader,), waits),
+            ("a colon after it", right + ":", (reader,), waits),
+            ("a letter after it", right + "x", (reader,), waits),
+            ("a space before it", " " + right, (reader,), waits),
+            ("a sign before it", "+" + right, (reader,), waits),
+            ("a sign before the inode", "%s:%s:+%s" % (fd, device, inode), (reader,), waits),
+            ("the inode plus 2^64", "%s:%s:%d" % (fd, device, int(inode) + 2**64), (reader,),
+             waits),
+            ("the number plus 2^32", "%d:%s:%s" % (int(fd) + 2**32, device, inode), (reader,),
+             waits)]
+        for name, hint, fds, expected in cases:
+            with self.subTest(hint=name):
+                self.assertEqual(self.outcome(hint, fds), expected)
+        with self.subTest(hint="standard input, a pipe of that identity"):
+            keys = os.pipe()
+            self.addCleanup(os.close, keys[0])
+            self.addCleanup(os.close, keys[1])
+            self.assertEqual(self.outcome(self.name(0, of=keys[0]), keys=keys), waits)
+
+    def test_the_pipes_end_ends_the_pause(self):
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        self.assertEqual(self.outcome(self.name(reader), (reader,), then=lambda: os.close(writer)),
+                         (1, True))
+
+
+class PauseSignalRows(TempDirTest):
+    """Each signal of the pause's tables sent to the program alone at the
+    pause does what its row says, seen from both sides: the interpreter is
+    a stub (write_signal_logger) that logs each signal it gets, and "end"
+    when the program's pipe tells its end.  One that ends a process by
+    default, from elsewhere: handed on, and the program ends by it once the
+    interpreter has.  The keyboard's, and the write signals that the
+    program ignores from the start: nothing, on either side.  A fault of
+    the program's own: it ends by it, and the interpreter is told by the
+    pipe alone.  SIGTSTP: both stop; SIGTTIN: the program alone; SIGCONT:
+    both go on.  Where nothing is to happen, SIGCONT, sent next, marks the
+    time by which a signal handed on would have arrived first."""
+
+    HANDED_ON = [signal.SIGHUP, signal.SIGTERM, signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2,
+                 signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGIO, signal.SIGPWR]
+    NOTHING = [signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE, signal.SIGXFSZ]
+    FAULTS = [signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGTRAP,
+              signal.SIGSYS, signal.SIGABRT, signal.SIGSTKFLT]
+
+    def setUp(self):
+        super().setUp()
+        self.stub = write_signal_logger(self.path("logger"))
+
+    def log(self):
+        try:
+            with open(self.stub + ".log") as f:
+                return f.read().split()
+        except FileNotFoundError:
+            return []
+
+    def at_the_pause(self):
+        """The program at its pause, the stub's prompt read."""
+        if os.path.exists(self.stub + ".log"):
+            os.remove(self.stub + ".log")
+        keys, writer = os.pipe()
+        os.write(writer, b"2.5\n")
+        self.addCleanup(os.close, writer)
+        def job():
+            # A process group of its own, as a shell starts a job: the
+            # system stops no process of an orphaned one by SIGTSTP.
+            no_core_dumps()
+            os.setpgid(0, 0)
+        p = subprocess.Popen([APSOLUTNA], stdin=keys, stdout=subprocess.PIPE,
+                             env=dict(BASE_ENV, COMSPEC=self.stub), preexec_fn=child_setup(job))
+        os.close(keys)
+        self.addCleanup(p.stdout.close)
+        self.addCleanup(kill_if_there, p.pid)
+        if not read_until_or_end(p.stdout.fileno(), PAUSE_PROMPT).endswith(PAUSE_PROMPT):
+            self.fail("no pause")
+        interpreter = children_of(p.pid)[0]
+        self.addCleanup(kill_if_there, interpreter)
+        return p, interpreter, writer
+
+    def logged(self, *entries):
+        await_true(self, "the interpreter's log to read %s" % (entries,),
+                   lambda: self.log() == [str(e) for e in entries])
+
+    def key_ends_it(self, p, writer):
+        os.write(writer, b"x")
+        self.assertEqual(p.wait(TIMEOUT), 0)
+
+    def test_each_row(self):
+        handed_on = list(self.HANDED_ON)
+        if emulated(APSOLUTNA):
+            print("\nthe real-time signals are left out: qemu-user maps them to others")
+        else:
+            # The first few are the C library's own (glibc keeps two, musl
+            # three).
+            handed_on += range(max(signal.SIGRTMIN, 35), signal.SIGRTMAX + 1)
+        for number in handed_on:
+            with self.subTest(signal=number, row="handed on, then the program's end"):
+                p, _, _ = self.at_the_pause()
+                os.kill(p.pid, number)
+                self.assertEqual(p.wait(TIMEOUT), -number)
+                self.assertEqual(self.log(), [str(number)])
+        for number in self.NOTHING:
+            with self.subTest(signal=signal.Signals(number).name, row="nothing"):
+                p, interpreter, writer = self.at_the_pause()
+                os.kill(p.pid, number)
+                os.kill(p.pid, signal.SIGCONT)
+                self.logged(signal.SIGCONT)
+                self.key_ends_it(p, writer)
+        for number in self.FAULTS:
+            with self.subTest(signal=signal.Signals(number).name, row="a fault of its own"):
+                if sanitized(APSOLUTNA):
+                    self.skipTest("the sanitizers' runtime catches faults")
+                p, _, _ = self.at_the_pause()
+                os.kill(p.pid, number)
+                self.assertEqual(p.wait(TIMEOUT), -number)
+                self.logged("end")
+        with self.subTest(row="SIGTSTP, then SIGCONT: both stop, then both go on"):
+            p, interpreter, writer = self.at_the_pause()
+            os.kill(p.pid, signal.SIGTSTP)
+            await_true(self, "both to stop",
+                       lambda: [process_state(p.pid), process_state(interpreter)] == ["T"] * 2)
+            self.logged(signal.SIGTSTP)
+            os.kill(p.pid, signal.SIGCONT)
+            self.logged(signal.SIGTSTP, signal.SIGCONT)
+            self.assertNotEqual(process_state(p.pid), "T")
+            self.key_ends_it(p, writer)
+        with self.subTest(row="SIGTTIN, then SIGCONT: the program alone stops"):
+            p, interpreter, writer = self.at_the_pause()
+            os.kill(p.pid, signal.SIGTTIN)
+            await_true(self, "the program to stop", lambda: process_state(p.pid) == "T")
+            self.assertNotEqual(process_state(interpreter), "T")
+            os.kill(p.pid, signal.SIGCONT)
+            self.logged(signal.SIGCONT)
+            self.key_ends_it(p, writer)
+
+
 @timing_group
 class RealShells(TempDirTest):
     """The program as a job of bash, dash, zsh and mksh at a terminal: the
@@ -1955,6 +2165,44 @@ class RealShells(TempDirTest):
                     if case != "SIGKILL to the program" or name not in ("dash", "zsh"):
                         self.assertEqual(shell.command(b"stty -g"), before)
                     self.assertEqual(shell.command(b"echo next"), b"next")
+
+
+@timing_group
+class KillAtATerminal(TempDirTest):
+    """A SIGKILL to the program at the pause, as a job of each shell at a
+    terminal, many times: no process of the run is left and the next line
+    reaches the shell every time.  The shell takes the terminal back as
+    soon as it learns of the program's end, and at times before cmd.exe
+    could put the settings back; the runs that left the shell's settings
+    (stty -g) changed are counted and printed, as the manual page gives
+    them."""
+
+    RUNS = 25  # for each shell; under an emulator, 5
+    run_processes = RealShells.run_processes
+    program_and_interpreter = RealShells.program_and_interpreter
+
+    def test_settings_after_a_kill(self):
+        runs = self.RUNS if not emulated(APSOLUTNA) else 5
+        for name in RealShells.SHELLS:
+            with self.subTest(shell=name):
+                changed = 0
+                for run in range(runs):
+                    self.marker = "APSOLUTNA_TEST_RUN=%d-%s-%d" % (os.getpid(), name, run)
+                    with CleanupsOfOneRun(self) as one_run:
+                        shell = InteractiveShell(one_run, name, self.marker, self.dir)
+                        before = shell.command(b"stty -g")
+                        shell.type(b"'%s'\r" % APSOLUTNA.encode())
+                        shell.read_until(PROMPT)
+                        shell.type(b"2.5\r")
+                        shell.read_until(PAUSE_PROMPT)
+                        program, _ = self.program_and_interpreter(shell)
+                        os.kill(program, signal.SIGKILL)
+                        await_true(self, "no process of the run left",
+                                   lambda: not self.run_processes(shell))
+                        changed += shell.command(b"stty -g") != before
+                        self.assertEqual(shell.command(b"echo next"), b"next")
+                print("\nSIGKILL to the program at the pause, a job of %s: %d runs, "
+                      "%d with the shell's settings changed" % (name, runs, changed), flush=True)
 
 
 def groups():

@@ -6,6 +6,7 @@ The programs come from the environment: APSOLUTNA (the dialogue program, next
 to which the build puts cmd.exe) and APSOLUTNA_CMD (cmd.exe).
 """
 
+import contextlib
 import ctypes
 import errno
 import fcntl
@@ -1111,3 +1112,63 @@ def write_closing_wrapper(path):
                 "print('wrapper: status %%d' %% status, flush=True)\n" % sys.executable)
     os.chmod(path, 0o755)
     return path
+
+
+def write_signal_logger(path):
+    """An interpreter stand-in that writes the pause's prompt and waits for
+    one byte of input, logging to <path>.log each signal it gets (by
+    number, then taking its default action), and "end", then exit status
+    1, when the pipe that APSOLUTNA_PAUSE_END names comes to its end."""
+    with open(path, "w") as f:
+        f.write("#!%s\n" % sys.executable + '''import os, select, signal, sys
+log = open(sys.argv[0] + ".log", "a", buffering=1)
+
+
+def got(number, frame):
+    log.write("%d\\n" % number)
+    signal.signal(number, signal.SIG_DFL)
+    os.kill(os.getpid(), number)
+    signal.signal(number, got)
+
+
+for number in signal.valid_signals():
+    if number not in (signal.SIGKILL, signal.SIGSTOP, signal.SIGCHLD):
+        try:
+            signal.signal(number, got)
+        except (OSError, ValueError):
+            pass
+end = int(os.environ["''' + END_HINT + '''"].split(":")[0])
+os.write(1, ''' + repr(PAUSE_PROMPT) + ''')
+while True:
+    ready = select.select([0, end], [], [])[0]
+    if end in ready:
+        log.write("end\\n")
+        sys.exit(1)
+    if os.read(0, 1):
+        sys.exit(0)
+''')
+    os.chmod(path, 0o755)
+    return path
+
+
+class CleanupsOfOneRun:
+    """Stands in for `test` for what a run starts (a terminal, a shell):
+    their cleanups are done at the end of the with block instead of the
+    test's, so that many runs in one test hold no more than one run's
+    descriptors and processes.  Anything else is the test's."""
+
+    def __init__(self, test):
+        self.test = test
+        self.stack = contextlib.ExitStack()
+
+    def addCleanup(self, function, *args):  # noqa: N802 (unittest's name)
+        self.stack.callback(function, *args)
+
+    def __getattr__(self, name):
+        return getattr(self.test, name)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.stack.close()
