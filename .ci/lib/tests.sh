@@ -61,9 +61,10 @@ long_reads_here="this machine's processor runs them at both word sizes (.ci/lib/
 timing_targets="arm64 armhf s390x"
 
 # early_kill_figures BUILD: what the dialogue tests of BUILD counted after
-# killing the program early (runs, interpreters left), one line each.
+# killing the program, early or at the pause (runs, interpreters left,
+# pauses that outlived the promise, terminals left changed), one line each.
 early_kill_figures() {
   local log=$1/Testing/Temporary/LastTest.log
   [ -f "$log" ] || return 0
-  grep -h '^early SIGKILL' "$log" | sed "s|^|ci: $1: |" || true
+  grep -hE '^(early )?SIGKILL' "$log" | sed "s|^|ci: $1: |" || true
 }

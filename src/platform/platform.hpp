@@ -74,10 +74,10 @@ enum class Then : unsigned char { more, exit };
 // Rights.  The interpreter runs with the real user and group ids, the
 // caller's: a program installed setuid or setgid honours COMSPEC and PATH,
 // which its caller sets, but gives its own rights to no interpreter.  It
-// gets the program's environment with APSOLUTNA_PAUSE_PARENT set to the
-// program's process id (replacing any), so that an interpreter that starts
-// after the program is gone can tell, and nothing else: no further open
-// file, no signal for the program's end.
+// gets the program's environment with the hints of pause_hints_posix.hpp
+// set (replacing any), and the read end of a pipe whose only write end the
+// program holds until the call returns: its end tells the interpreter of
+// the program's end, however that comes.
 //
 // Signals.  While the interpreter runs, SIGINT and SIGQUIT are ignored and
 // SIGCHLD is held.  A catchable signal whose default action ends a process
