@@ -2030,8 +2030,12 @@ class PauseSignalRows(TempDirTest):
 
     def test_each_row(self):
         handed_on = list(self.HANDED_ON)
+        faults = list(self.FAULTS)
         if emulated(APSOLUTNA):
-            print("\nthe real-time signals are left out: qemu-user maps them to others")
+            # Nor is SIGSTKFLT a signal of every processor (mips has none).
+            print("\nthe real-time signals and SIGSTKFLT are left out: qemu-user maps them "
+                  "to others")
+            faults.remove(signal.SIGSTKFLT)
         else:
             # The first few are the C library's own (glibc keeps two, musl
             # three).
@@ -2049,7 +2053,7 @@ class PauseSignalRows(TempDirTest):
                 os.kill(p.pid, signal.SIGCONT)
                 self.logged(signal.SIGCONT)
                 self.key_ends_it(p, writer)
-        for number in self.FAULTS:
+        for number in faults:
             with self.subTest(signal=signal.Signals(number).name, row="a fault of its own"):
                 if sanitized(APSOLUTNA):
                     self.skipTest("the sanitizers' runtime catches faults")
