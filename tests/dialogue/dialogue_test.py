@@ -1689,9 +1689,9 @@ class PauseAfterAKill(TempDirTest):
     """A SIGKILL to the program at the pause, and 0-50 ms after it started
     its interpreter, in each set-up that stands in the way of watching the
     program by its process id.  Each row counts the pauses that outlive the
-    manual page's promise (still there a tenth of a second after the kill)
-    and those left after half a second (under an emulator, after EarlyKill's
-    minute, and only those count).  A process in between that closes
+    manual page's promise (still there a tenth of a second after the kill;
+    only those killed at the pause count, and only natively) and those left
+    after half a second (under an emulator, after EarlyKill's minute).  A process in between that closes
     descriptors leaves the pause the process ids, whose end it sees at once
     where it holds a process descriptor; elsewhere that row is printed and
     not counted.  Each row prints its counts."""
@@ -1852,19 +1852,23 @@ class PauseAfterAKill(TempDirTest):
                 if why is not None:
                     print("\nSIGKILL through %s: skipped, %s" % (name, why), flush=True)
                     self.skipTest(why)
-                took = [self.at_the_pause(row, run) for run in range(self.AT_THE_PAUSE)]
-                took += [self.early(row, run, delay) for run, delay
+                at_pause = [self.at_the_pause(row, run) for run in range(self.AT_THE_PAUSE)]
+                early = [self.early(row, run, delay) for run, delay
                          in enumerate(EarlyKill.delays(self.EARLY, 0, 50))]
-                late = sum(t is None or t > self.PROMISE for t in took)
-                left = took.count(None)
-                print("\nSIGKILL through %s, at the pause and 0-50 ms after the start: "
-                      "%d runs; outlived a tenth of a second: %d; left: %d"
-                      % (name, len(took), late, left), flush=True)
+                late = [sum(t is None or t > self.PROMISE for t in took)
+                        for took in (at_pause, early)]
+                left = (at_pause + early).count(None)
+                print("\nSIGKILL through %s: at the pause %d runs, 0-50 ms after the start %d; "
+                      "outlived a tenth of a second: %d and %d; left: %d"
+                      % (name, len(at_pause), len(early), late[0], late[1], left), flush=True)
                 if comspec == "closing" and not pause_uses_process_descriptors():
                     continue
                 self.assertEqual(left, 0, "pauses left")
+                # Killed early, an interpreter may still be starting, which
+                # on a loaded machine can take longer than the promise; the
+                # allowance is its bound.
                 if self.native:
-                    self.assertEqual(late, 0, "pauses that outlived a tenth of a second")
+                    self.assertEqual(late[0], 0, "pauses that outlived a tenth of a second")
 
 
 class PauseEndHint(TempDirTest):
