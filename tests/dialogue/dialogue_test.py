@@ -2185,7 +2185,7 @@ class KillAtATerminal(TempDirTest):
     (stty -g) changed are counted and printed, as the manual page gives
     them."""
 
-    RUNS = 25  # for each shell; under an emulator, 5
+    RUNS = 50  # for each shell; under an emulator, 5
     run_processes = RealShells.run_processes
     program_and_interpreter = RealShells.program_and_interpreter
 
