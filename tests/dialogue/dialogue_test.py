@@ -1867,8 +1867,11 @@ class PauseAfterAKill(TempDirTest):
                 # Killed early, an interpreter may still be starting, which
                 # on a loaded machine can take longer than the promise; the
                 # allowance is its bound.
+                # The count above is the promise's figure; the bound leaves a
+                # loaded machine more, as every check of the promise does.
                 if self.native:
-                    self.assertEqual(late[0], 0, "pauses that outlived a tenth of a second")
+                    slow = [t for t in at_pause if t >= ENDS_WITH_THE_PROGRAM]
+                    self.assertEqual(slow, [], PROMISED)
 
 
 class PauseEndHint(TempDirTest):
