@@ -29,7 +29,7 @@ from harness import (  # noqa: E402
     log_of, no_core_dumps, on_screen, parent_of, pause_uses_process_descriptors, pending_input,
     process_descriptors, process_state, processes_with, raw, reached_our_code, read_until,
     read_until_or_end, run, sanitized, seconds_until, signal_sets, smallest_limit, started_as,
-    write_stub, write_wrapper)
+    until_spawned, write_stub, write_wrapper)
 from harness import EXEC_LIMITED, exec_limited, statically_linked  # noqa: E402
 from harness import ENDS_WITH_THE_PROGRAM, PROMISED  # noqa: E402
 from harness import binfmt_lacks, type_while_it_waits  # noqa: E402
@@ -1327,15 +1327,7 @@ class EarlyKill(unittest.TestCase):
         children = "/proc/%d/task/%d/children" % (program, program)
         if not os.path.exists(children):
             self.skipTest("the system does not list a process's children (%s)" % children)
-
-        def spawned():
-            try:
-                with open(children) as f:
-                    return f.read().strip() != ""
-            except OSError:  # ended
-                return True
-        # Looked at without a pause: the kill's time is the case.
-        if seconds_until(spawned, interval=0) is None:
+        if until_spawned(program) is None:
             self.fail("the program started no interpreter")
         time.sleep(delay)
         os.kill(program, signal.SIGKILL)
@@ -1520,20 +1512,10 @@ class PauseForTheProgram(TempDirTest):
     def kill_after_spawn(self, program, delay):
         """SIGKILL to `program` `delay` seconds after it has started its
         interpreter (or after its end: a pause skipped is counted apart)."""
-        children = "/proc/%d/task/%d/children" % (program, program)
         if not os.path.exists("/proc/self/task/%d/children" % os.getpid()):
-            self.skipTest("the system does not list a process's children (%s)" % children)
-
-        def spawned():
-            try:
-                with open(children) as f:
-                    if f.read().strip():
-                        return True
-            except OSError:  # ended
-                pass
-            return gone(program)
-        # Looked at without a pause: the kill's time is the case.
-        seconds_until(spawned, interval=0)
+            self.skipTest("the system does not list a process's children "
+                          "(/proc/%d/task/%d/children)" % (program, program))
+        until_spawned(program, zombie_counts=True)
         time.sleep(delay)
         kill_if_there(program)
 
@@ -1827,15 +1809,7 @@ class PauseAfterAKill(TempDirTest):
         if program is None:  # ended already, with no pause
             self.end(marker, outer, keys)
             return 0.0
-        children = "/proc/%d/task/%d/children" % (program, program)
-
-        def spawned():
-            try:
-                with open(children) as f:
-                    return f.read().strip() != ""
-            except OSError:  # ended
-                return True
-        seconds_until(spawned, interval=0)
+        until_spawned(program)
         time.sleep(delay)
         kill_if_there(program)
         took = self.time_to_end(marker, outer, [])

@@ -919,6 +919,24 @@ def started_as(pid, program):
         return False
 
 
+def until_spawned(pid, zombie_counts=False):
+    """Waits until process `pid` has started a child, or has ended (with
+    `zombie_counts`, also while its parent has yet to reap it), asking
+    without a pause: the moment after is what the caller times.  How long
+    it took, or None after TIMEOUT."""
+    children = "/proc/%d/task/%d/children" % (pid, pid)
+
+    def spawned():
+        try:
+            with open(children) as f:
+                if f.read().strip():
+                    return True
+        except OSError:  # ended
+            return True
+        return zombie_counts and gone(pid)
+    return seconds_until(spawned, interval=0)
+
+
 def descendants(pid):
     """The processes below `pid`, from the kernel's lists of children."""
     found = []
