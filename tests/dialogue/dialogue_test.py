@@ -2134,10 +2134,7 @@ class RealShells(TempDirTest):
                     self.marker = "APSOLUTNA_TEST_RUN=%d-%s-%s" % (os.getpid(), name, case)
                     shell = InteractiveShell(self, name, self.marker, self.dir)
                     before = shell.command(b"stty -g")
-                    shell.type(b"'%s'\r" % APSOLUTNA.encode())
-                    shell.read_until(PROMPT)
-                    shell.type(b"2.5\r")
-                    shell.read_until(PAUSE_PROMPT)
+                    shell.to_the_pause()
                     act(shell, *self.program_and_interpreter(shell))
                     await_true(self, "no process of the run left",
                                lambda: not self.run_processes(shell))
@@ -2176,10 +2173,7 @@ class KillAtATerminal(TempDirTest):
                     with CleanupsOfOneRun(self) as one_run:
                         shell = InteractiveShell(one_run, name, self.marker, self.dir)
                         before = shell.command(b"stty -g")
-                        shell.type(b"'%s'\r" % APSOLUTNA.encode())
-                        shell.read_until(PROMPT)
-                        shell.type(b"2.5\r")
-                        shell.read_until(PAUSE_PROMPT)
+                        shell.to_the_pause()
                         program, _ = self.program_and_interpreter(shell)
                         os.kill(program, signal.SIGKILL)
                         await_true(self, "no process of the run left",

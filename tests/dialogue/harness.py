@@ -624,6 +624,14 @@ class InteractiveShell(PseudoTerminal):
         lines = self.read_until(b"E42\r\n")[:-len(b"E42\r\n")].split(b"\r\n")
         return b"\n".join(x for x in lines if x and not x.startswith(b"["))
 
+    def to_the_pause(self):
+        """Starts the program as a job, types 2.5 at its prompt and reads
+        up to the pause's prompt."""
+        self.type(b"'%s'\r" % APSOLUTNA.encode())
+        self.read_until(PROMPT)
+        self.type(b"2.5\r")
+        self.read_until(PAUSE_PROMPT)
+
 
 # The address-space limit, and what the program file asks of the loader.
 
