@@ -132,8 +132,7 @@ def manual(build):
 RUN = [
     "apt-get install -y cmake ninja-build g++ googletest libgtest-dev python3 man-db dash zsh mksh",
     "apt-get install -y $(bash tools/downloads --missing)",
-    "apt-get install -y dpkg-dev file",
-    "export SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)",
+    "apt-get install -y build-essential debhelper cmake ninja-build",
 ]
 # The others, each with the reason the docs step does not run it.
 NOT_RUN = {
@@ -202,11 +201,13 @@ NOT_RUN = {
         "the release step builds the same preset",
     "cmake --install build/release --prefix /opt/apsolutna":
         "it writes outside the checkout; install.relocated installs the build the same way",
-    "cmake --preset package && cmake --build --preset package && (cd build/package && cpack)":
-        "the deb step runs each of the three",
     "rpmbuild -tb --nodeps --target aarch64-linux apsolutna-<version>.tar.gz":
         "the tarball is tools/packages' own, which runs it so for each machine; the packages "
         "step builds each .rpm again from the source package",
+    "dpkg-source -x apsolutna_<version>.dsc && cd apsolutna-<version>":
+        "the packages step unpacks the downloads' source package so, in a folder of its own",
+    "DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b -Pnocheck":
+        "the packages step builds the unpacked source package so and compares the .deb files",
     "find_package(numtext 1.0 REQUIRED)":
         "a line of a CMake project; the packages step builds tests/install/consumer, which has it, "
         "against the installed apsolutna-dev",

@@ -12,18 +12,29 @@ as_root() {
 
 # deb_root ROOT DEB...: installs the .deb files with dpkg into the folder
 # ROOT, made anew, as the root of their own, whose package database knows
-# only this machine's C library (libc6, which the program depends on) and
-# whose dpkg log is its own: the machine's own package database and log,
-# and a package of the same name installed there, are left as they are.
+# only this machine's C and C++ libraries (libc6, libgcc-s1 and libstdc++6,
+# which the program depends on) and the architectures of the .deb files,
+# and whose dpkg log is its own: the machine's own package database and
+# log, and a package of the same name installed there, are left as they
+# are.
 deb_root() {
-  local root=$1 libc6
+  local root=$1 arch package deb other
   shift
   rm -rf "$root"
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers" \
     "$root/var/log"
-  libc6=libc6:$(dpkg --print-architecture)
-  { dpkg-query -s "$libc6"; echo; } >"$root/var/lib/dpkg/status"
-  touch "$root/var/lib/dpkg/info/$libc6.list"
+  arch=$(dpkg --print-architecture)
+  for package in libc6 libgcc-s1 libstdc++6; do
+    dpkg-query -s "$package:$arch"
+    echo
+    touch "$root/var/lib/dpkg/info/$package:$arch.list"
+  done >"$root/var/lib/dpkg/status"
+  for deb in "$@"; do
+    other=$(dpkg-deb -f "$deb" Architecture)
+    if [ "$other" != "$arch" ] && [ "$other" != all ]; then
+      as_root dpkg --root="$root" --add-architecture "$other"
+    fi
+  done
   as_root dpkg --root="$root" --log="$root/var/log/dpkg.log" -i "$@"
 }
 
