@@ -834,7 +834,7 @@ class OutOfMemory(unittest.TestCase):
     # - static i686: floor 2340; status 127 (TLS) 2340-2376; SIGSEGV
     #   2380-2508 (floor + 40 to 168); "out of memory" 2512-2644; no pause
     #   2648-2680; whole from 2684.
-    # - dynamic x86-64 (the release build and the .deb's): floor 1564;
+    # - dynamic x86-64 (the release build): floor 1564;
     #   SIGSEGV 1564-1600 (floor + 0 to 36: the dynamic loader's first
     #   mmap fails, unchecked); then the loader's status 127 ("error while
     #   loading shared libraries") up to 4480; "out of memory" 4488-4720;
