@@ -136,17 +136,36 @@ with open(sys.argv[1], "rb") as f:
     print("sha512-" + base64.b64encode(hashlib.sha512(f.read()).digest()).decode())' "$1"
 }
 
-# configure_deb NAME: build/deb-NAME, the programs and the library of the
-# target's packages: installed under /usr, the library in Debian's folder
-# for the architecture, the C library linked dynamically with its
-# relocations read-only (-z relro, as Debian links), no tests.  amd64's
-# is the package preset's build/package.  configure_deb NAME FOLDER ARG...
-# configures FOLDER so, with the cmake arguments ARG (.ci/deb-suite: the
-# tests).
+# configure_deb NAME: build/deb-NAME, configured as debian/rules builds the
+# target's .deb (deb_flags): installed under /usr, the library in Debian's
+# folder for the architecture, the flags of dpkg-buildflags with Debian's
+# hardening, the C and C++ libraries linked dynamically, no tests.
+# configure_deb NAME FOLDER ARG... configures FOLDER so, with the cmake
+# arguments ARG (.ci/deb-suite: the tests).
 configure_deb() {
-  cmake -S . -B "${2:-build/deb-$1}" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DAPSOLUTNA_TARGET="$(target_field "$1" triple)" \
-    -DAPSOLUTNA_CROSS_LIBC=shared -DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro \
-    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -a"$1" -qDEB_HOST_MULTIARCH)" \
-    -DAPSOLUTNA_DEB=ON -DAPSOLUTNA_TESTS=OFF -DAPSOLUTNA_BENCH=OFF "${@:3}"
+  (
+    configure=
+    eval "$(deb_flags "$1")"
+    # shellcheck disable=SC2086 # configure is words of cmake arguments
+    cmake -S . -B "${2:-build/deb-$1}" -G Ninja -DCMAKE_BUILD_TYPE=None \
+      -DCMAKE_C_FLAGS="$CFLAGS $CPPFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" \
+      -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_INSTALL_PREFIX=/usr \
+      -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -a"$1" -qDEB_HOST_MULTIARCH 2>/dev/null)" \
+      $configure -DAPSOLUTNA_TESTS=OFF "${@:3}"
+  )
+}
+
+# deb_flags NAME: what debian/rules builds the .deb of the Debian
+# architecture NAME with, as shell assignments: the flags of
+# dpkg-buildflags there (CFLAGS, CPPFLAGS, CXXFLAGS, LDFLAGS, ...), CC and
+# CXX where it names them, and configure, its cmake arguments.
+deb_flags() {
+  (
+    eval "$(dpkg-architecture -a"$1" -s 2>/dev/null)"
+    make -s -f debian/rules -f - deb-flags <<'EOF'
+deb-flags:
+	@dpkg-buildflags --export=sh
+	@echo "export CC='$(CC)' CXX='$(CXX)'; configure='$(configure)'"
+EOF
+  )
 }
