@@ -94,13 +94,15 @@ want_multilib() {
   want "/usr/lib/gcc/x86_64-linux-gnu/$GCC_MAJOR/32/libstdc++.so" g++-multilib
 }
 
-# What a build that makes a .deb needs at configure time and cpack after
-# it (cmake/deb_tools.cmake): dpkg-shlibdeps for the Depends line, file to
-# tell the programs; dpkg-architecture, of the same package, names the
-# library's multiarch folder (tools/builds.sh: configure_deb).
+# What a build of the .deb from debian/ needs: dpkg-buildpackage and the
+# other tools of dpkg-dev (dpkg-buildflags and dpkg-architecture also give
+# configure_deb its flags and the library's multiarch folder), debhelper,
+# whose dh runs debian/rules, and build-essential, which every build of a
+# source package depends on.
 want_deb_tools() {
-  want dpkg-shlibdeps dpkg-dev
-  want file file
+  want dpkg-buildpackage dpkg-dev
+  want dh debhelper
+  want /usr/share/build-essential/list build-essential
 }
 
 # The shells that the dialogue tests run the program under, as a job

@@ -136,6 +136,22 @@ with open(sys.argv[1], "rb") as f:
     print("sha512-" + base64.b64encode(hashlib.sha512(f.read()).digest()).decode())' "$1"
 }
 
+# deb_source FOLDER: the Debian source tree of the checkout made anew in
+# FOLDER/apsolutna-<version>, its path printed: the files git tracks, as the
+# working tree has them, each with the time of debian/changelog's last
+# entry and the modes git gives (no umask), so that dpkg-source packs the
+# same bytes from any checkout (tools/packages, .ci/deb).
+deb_source() {
+  local tree
+  tree=$1/apsolutna-$(dpkg-parsechangelog -SVersion)
+  rm -rf "$1"
+  mkdir -p "$tree"
+  git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$tree"
+  chmod -R u+rw,go=u-w "$tree"
+  find "$tree" -exec touch -h -d "@$(dpkg-parsechangelog -STimestamp)" {} +
+  echo "$tree"
+}
+
 # configure_deb NAME: build/deb-NAME, configured as debian/rules builds the
 # target's .deb (deb_flags): installed under /usr, the library in Debian's
 # folder for the architecture, the flags of dpkg-buildflags with Debian's
