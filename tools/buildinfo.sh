@@ -156,21 +156,24 @@ buildinfo() {
   echo "debian $(cat /etc/debian_version)"
   echo "zig $ZIG_VERSION $ZIG_NPM_PACKAGE $ZIG_SHA512"
   buildinfo_packages
-  buildinfo_libc6
+  buildinfo_host_packages
   for file in "$1"/*; do
     case ${file##*/} in BUILDINFO | SHA256SUMS) ;; *) echo "download ${file##*/} $(sha256sum <"$file" | cut -d' ' -f1)" ;; esac
   done
 }
 
-# buildinfo_libc6: the libc6 line of each other Debian architecture whose
-# libc6 tools/packages unpacked in build/libc6 (it notes the package's path
-# in build/libc6/ARCH.unpacked).
-buildinfo_libc6() {
-  local target deb
+# buildinfo_host_packages: the libc6, libstdc++6 and libgcc-s1 lines of
+# each other Debian architecture whose packages tools/packages unpacked in
+# build/libc6 (it notes each package's path in
+# build/libc6/ARCH/PACKAGE.unpacked).
+buildinfo_host_packages() {
+  local target package deb
   for target in $(targets deb yes); do
-    [ -f "build/libc6/$target.unpacked" ] || continue
-    deb=$(cat "build/libc6/$target.unpacked")
-    echo "libc6 $target $(dpkg-deb -f "$deb" Version)"
+    for package in libc6 libstdc++6 libgcc-s1; do
+      [ -f "build/libc6/$target/$package.unpacked" ] || continue
+      deb=$(cat "build/libc6/$target/$package.unpacked")
+      echo "$package $target $(dpkg-deb -f "$deb" Version)"
+    done
   done
 }
 
