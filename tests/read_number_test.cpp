@@ -491,7 +491,8 @@ TEST(ReadNumberStream, IgnoresTheLocale) {
 TEST(ReadNumberStream, IgnoresTheCLibraryLocale) {
   const std::string before = std::setlocale(LC_ALL, nullptr);
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-    GTEST_SKIP() << "no de_DE.UTF-8 locale here (LOCPATH may name a folder with one)";
+    GTEST_SKIP() << "no de_DE.UTF-8 locale: the build makes one in tests/locale where "
+                    "it finds localedef and the sources of the Debian package locales";
   }
   if (std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
     std::setlocale(LC_ALL, before.c_str());
