@@ -12,6 +12,16 @@ of the checkout, with BUILD a configured build folder:
   in a backslash joined to the next; transcripts, whose first line starts
   with "$ ", aside) is in RUN, which the docs step runs as written (`--run`
   prints them, one a line), or in NOT_RUN with the reason it is not run;
+- README.md's first screen, its first 40 lines, tells a user which file
+  to take (by `uname -m`, each kind of download named) and gives the
+  commands that check it and run it;
+- no test's reason to skip is listed in README.md, and every place in the
+  tests that skips (a dialogue group or harness helper, a GoogleTest case,
+  a test program's skip exit, a test that CMake adds as skipped) is named
+  in doc/contributing.md's "What a default run skips";
+- the README's install line names the Debian package of every program its
+  build, run, test and manual page commands run (`dpkg -S`), or a package
+  that depends on it;
 - the manual page as configured in BUILD carries the project's version in
   its title line, and rendered by man (man-db) and by mandoc at the widths
   66, 80 and 120 shows each exact text of the dialogue on one line, between
@@ -21,6 +31,7 @@ Prints what it checked; exits 1 when anything fails."""
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -130,7 +141,8 @@ def manual(build):
 # root: they install what the documents say to install (a no-op once the
 # steps have) and set what they say to set.
 RUN = [
-    "apt-get install -y cmake ninja-build g++ googletest libgtest-dev python3 man-db dash zsh mksh",
+    "apt-get install -y git cmake ninja-build g++ googletest libgtest-dev python3 locales man-db "
+    "dash zsh mksh",
     "apt-get install -y $(bash tools/downloads --missing)",
     "apt-get install -y build-essential debhelper cmake ninja-build",
 ]
@@ -146,6 +158,10 @@ NOT_RUN = {
     "cmake --preset release && cmake --build --preset release && ./build/release/apsolutna":
         "the program waits for a number and a key; the release step builds the same preset",
     "cmake --workflow --preset release": "the release step runs it as written",
+    "sha256sum -c --ignore-missing SHA256SUMS":
+        "SHA256SUMS is the reader's; the downloads step runs sha256sum -c in build/dist",
+    "git clone <the repository> apsolutna && cd apsolutna":
+        "the repository is the reader's copy; CI runs in a clone",
     "cmake -S . -B build/arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake "
     "-DAPSOLUTNA_TARGET=aarch64-linux-gnu -DAPSOLUTNA_TESTS=OFF":
         "the cross step configures every target with that toolchain file, tests on",
@@ -254,12 +270,125 @@ def commands():
           f"docs step, the others listed with the reason they are not")
 
 
+# The first screen of the README: what a user needs to get and run it.
+FIRST_SCREEN = 40
+FIRST_SCREEN_NAMES = ["uname -m", "_<arch>.deb", ".rpm", "-linux.tar.gz", "-macos.tar.gz",
+                      "-win32.zip", "sha256sum -c", "tar -xzf", "bin/apsolutna"]
+
+
+def first_screen():
+    with open("README.md", encoding="utf-8") as f:
+        screen = "".join(f.readlines()[:FIRST_SCREEN])
+    for name in FIRST_SCREEN_NAMES:
+        if name not in screen:
+            fail(f"README.md's first {FIRST_SCREEN} lines do not name {name!r}")
+    print(f"check_docs: README.md's first {FIRST_SCREEN} lines name the downloads and the "
+          "commands that check and run them")
+
+
+SKIP_CODE = re.compile(r"skipTest\(|SkipTest|unittest\.skip|skip_variable|\bSKIP(?:PED)?\b"
+                       r"|SystemExit\(77\)")
+
+
+def skip_places():
+    """The names of the places in the tests that skip: the Python test files'
+    classes and functions that skip (a main function by its file's name),
+    the GoogleTest cases with GTEST_SKIP, and the tests that CMake adds as
+    skipped."""
+    import ast
+    for path in sorted(glob.glob("tests/**/*.py", recursive=True)):
+        with open(path, encoding="utf-8") as f:
+            source = f.read()
+        for node in ast.parse(source).body:
+            if isinstance(node, (ast.ClassDef, ast.FunctionDef)) and \
+                    SKIP_CODE.search(ast.get_source_segment(source, node)):
+                if node.name == "main":
+                    yield path, os.path.splitext(os.path.basename(path))[0]
+                elif node.name not in ("timing_group", "long_read"):
+                    yield path, node.name
+    test = re.compile(r"^(?:TEST|TEST_P|TEST_F)\((\w+),\s*(\w+)\)", re.M)
+    for path in sorted(glob.glob("tests/*.cpp")):
+        with open(path, encoding="utf-8") as f:
+            source = f.read()
+        starts = [(m.start(), f"{m.group(1)}.{m.group(2)}") for m in test.finditer(source)]
+        for i, (start, name) in enumerate(starts):
+            end = starts[i + 1][0] if i + 1 < len(starts) else len(source)
+            if "GTEST_SKIP" in source[start:end]:
+                yield path, name.split(".")[0] if "TEST_P" in source[start:start + 8] else name
+    with open("tests/CMakeLists.txt", encoding="utf-8") as f:
+        for name in re.findall(r'message\(STATUS "([\w.$}{]+): \$\{apsolutna_why\}"\)', f.read()):
+            yield "tests/CMakeLists.txt", name.split(".")[-1]
+
+
+def skips():
+    with open("doc/contributing.md", encoding="utf-8") as f:
+        text = f.read()
+    start = text.find("## What a default run skips")
+    section = text[start:text.find("\n## ", start + 1)] if start >= 0 else ""
+    if not section:
+        fail("doc/contributing.md has no section \"What a default run skips\"")
+    places = sorted(set(skip_places()))
+    for path, name in places:
+        # A GoogleTest case may be named by its suite, as "the `Suite` cases".
+        if name not in section and f"`{name.split('.')[0]}`" not in section:
+            fail(f"{path}: {name} skips somewhere, and doc/contributing.md's "
+                 "\"What a default run skips\" does not name it")
+    with open("README.md", encoding="utf-8") as f:
+        readme = f.read()
+    for path, name in places:
+        if re.search(rf"\b{re.escape(name)}\b", readme):
+            fail(f"README.md names {name}, a test that skips: its reasons are doc/contributing.md's")
+    print(f"check_docs: doc/contributing.md names each of the {len(places)} places in the tests "
+          "that skip, and README.md none")
+
+
+# The programs that the README's Debian commands run: its build, run, test
+# and manual page commands, and what the presets build and test with.
+README_PROGRAMS = ["cmake", "ninja", "g++", "python3", "man", "git", "localedef", "dash", "zsh",
+                   "mksh"]
+README_FILES = ["/usr/include/gtest/gtest.h", "/usr/src/googletest",
+                "/usr/share/i18n/locales/de_DE"]
+
+
+def install_line():
+    line = next(c for c in RUN if c.startswith("apt-get install -y git "))
+    named = set(line.split()[3:])
+    # Debian's own programs, not those of another PATH (a python3 of its own).
+    paths = [shutil.which(p, path="/usr/bin:/bin:/usr/sbin:/sbin") or p
+             for p in README_PROGRAMS] + README_FILES
+    for path in paths:
+        # dpkg knows a file by the path its package gave, with or without
+        # the /usr that a merged /usr puts before /bin.
+        real = os.path.realpath(path)
+        for name in dict.fromkeys([path, re.sub(r"^/usr(?=/s?bin/)", "", path), real,
+                                   re.sub(r"^/usr(?=/s?bin/)", "", real)]):
+            found = subprocess.run(["dpkg", "-S", name], capture_output=True, text=True)
+            if found.returncode == 0:
+                break
+        if found.returncode != 0:
+            fail(f"dpkg -S finds no package of {path}, which the README's commands use")
+            continue
+        package = found.stdout.split(":")[0].split(",")[0].strip()
+        if package in named:
+            continue
+        # A package that one of the named ones depends on is installed with it.
+        depends = subprocess.run(["dpkg-query", "-W", "-f=${Pre-Depends}, ${Depends}\n",
+                                  *sorted(named)], capture_output=True, text=True).stdout
+        if not re.search(rf"(^|[ ,|]){re.escape(package)}([ ,:(]|$)", depends, re.M):
+            fail(f"README.md's install line does not name {package}, the package of {path}")
+    print(f"check_docs: README.md's install line holds the package of each of {len(paths)} "
+          "programs and files its commands use")
+
+
 def main():
     if sys.argv[1:] == ["--run"]:
         print("\n".join(RUN))
         return 0
     links()
     commands()
+    first_screen()
+    skips()
+    install_line()
     options()
     versioned_packages()
     manual(sys.argv[1])
