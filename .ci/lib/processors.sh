@@ -11,10 +11,9 @@
 #                    keeps a command on them (empty where none is reserved)
 #   steps_at_once    the steps that .ci/run runs side by side: as many as
 #                    processors where there are eight or more, else half as
-#                    many, three at least (on two, four at once crowded each
-#                    other out, and with two the reproducible step's clone,
-#                    on one processor for ten minutes, left the other steps
-#                    one at a time: 1289 s, against 1123 s with three);
+#                    many, three at least (on two processors four at once
+#                    crowd each other out, and two leave the other steps
+#                    one at a time beside the reproducible step's clone);
 #                    APSOLUTNA_CI_STEPS sets it
 #   targets_at_once  the targets that .ci/cross and .ci/zig build and test
 #                    side by side: two thirds of the processors, two at least

@@ -817,31 +817,11 @@ class OutOfMemory(unittest.TestCase):
     # The band of limits at which the C library's own start-up ends the
     # program by SIGSEGV before main, in KiB above the smallest limit at
     # which the exec finished (the floor): its first allocations fail, and
-    # the path that should report it takes a null pointer.  Measured with
-    # this test's scan (it prints what it saw) at 4 KiB steps, and the same
-    # statuses with
-    #   for n in $(seq 2048 4 2800); do echo 2.5 | prlimit --as=$((n * 1024)) \
-    #     --core=0 PROGRAM >/dev/null 2>&1; echo "$n $?"; done
-    # on Debian 12 (glibc 2.36, Linux x86-64).  Below the floor the kernel
-    # ends the process inside the exec, by SIGSEGV as well: the fixture
-    # tells the two apart.
-    # - static x86-64 (the download): the exec finishes from 2188 KiB;
-    #   2188-2220 "Fatal glibc error: Cannot allocate TLS block", status
-    #   127; SIGSEGV 2224-2352 (floor + 36 to 164: the search paths of
-    #   _dl_non_dynamic_init, whose malloc asks the heap for 128 KiB more
-    #   than it needs); "out of memory" 2356-2512; no pause 2516-2548; whole
-    #   from 2552.
-    # - static i686: floor 2340; status 127 (TLS) 2340-2376; SIGSEGV
-    #   2380-2508 (floor + 40 to 168); "out of memory" 2512-2644; no pause
-    #   2648-2680; whole from 2684.
-    # - dynamic x86-64 (the release build): floor 1564;
-    #   SIGSEGV 1564-1600 (floor + 0 to 36: the dynamic loader's first
-    #   mmap fails, unchecked); then the loader's status 127 ("error while
-    #   loading shared libraries") up to 4480; "out of memory" 4488-4720;
-    #   no pause 4728-4752; whole from 4760.
-    # - dynamic i686 (the preset x86-32): floor 1664, no signal at all.
-    # The scan's 16 KiB steps find the floor up to 12 KiB high, hence the
-    # margins.
+    # the path that should report it takes a null pointer.  Below the floor
+    # the kernel ends the process inside the exec, by SIGSEGV as well: the
+    # fixture tells the two apart.  BENCHMARKS.md gives the limits measured
+    # for each kind of build; the scan's 16 KiB steps find the floor up to
+    # 12 KiB high, hence the margins.
     SIGNAL_BAND = {"static": (16, 176), "dynamic": (0, 48)}
     STEP = 16
 
