@@ -292,7 +292,9 @@ SKIP_CODE = re.compile(r"skipTest\(|SkipTest|unittest\.skip|skip_variable|\bSKIP
 
 def skip_places():
     """The names of the places in the tests that skip: the Python test files'
-    classes and functions that skip (a main function by its file's name),
+    classes and functions that skip (a main function by its file's name;
+    the marks of the groups that CI skips and the runner that makes a group
+    whose cases all skipped a skipped test aside),
     the GoogleTest cases with GTEST_SKIP, and the tests that CMake adds as
     skipped."""
     import ast
@@ -304,7 +306,7 @@ def skip_places():
                     SKIP_CODE.search(ast.get_source_segment(source, node)):
                 if node.name == "main":
                     yield path, os.path.splitext(os.path.basename(path))[0]
-                elif node.name not in ("timing_group", "long_read"):
+                elif node.name not in ("timing_group", "long_read", "run_groups"):
                     yield path, node.name
     test = re.compile(r"^(?:TEST|TEST_P|TEST_F)\((\w+),\s*(\w+)\)", re.M)
     for path in sorted(glob.glob("tests/*.cpp")):
