@@ -50,3 +50,21 @@ deb_root_remove() {
     return 1
   fi
 }
+
+# without_installed COMMAND...: COMMAND where an apsolutna installed on the
+# machine is out of sight of programs built for /usr, which would start its
+# cmd.exe from the prefix's libexec folder: that folder is hidden under an
+# empty one in a mount namespace of COMMAND's own.  As another user, the
+# mount is made as the root of a user namespace (as_root), and COMMAND runs
+# in one within it that maps the user back to itself, so that the tests
+# see no root.  Where none is installed, COMMAND runs as it is.
+without_installed() {
+  if [ ! -d /usr/libexec/apsolutna ]; then
+    "$@"
+    return
+  fi
+  local back=()
+  [ "$(id -u)" = 0 ] || back=(unshare --map-user="$(id -u)" --map-group="$(id -g)")
+  as_root unshare --mount sh -c 'mount -t tmpfs -o ro tmpfs /usr/libexec/apsolutna && exec "$@"' \
+    sh "${back[@]}" "$@"
+}
