@@ -217,7 +217,7 @@ NOT_RUN = {
         "the release step builds the same preset",
     "cmake --install build/release --prefix /opt/apsolutna":
         "it writes outside the checkout; install.relocated installs the build the same way",
-    "rpmbuild -tb --nodeps --target aarch64-linux apsolutna-<version>.tar.gz":
+    "rpmbuild -bb --nodeps --target aarch64-linux --define \"_sourcedir $PWD\" apsolutna.recipe":
         "the tarball is tools/packages' own, which runs it so for each machine; the packages "
         "step builds each .rpm again from the source package",
     "dpkg-source -x apsolutna_<version>.dsc && cd apsolutna-<version>":
